@@ -1,0 +1,63 @@
+#include "colour/bitmap32.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+namespace orbasel {
+
+void TBitmap32::SetSize(int w, int h) {
+    w = std::max(w, 0);
+    h = std::max(h, 0);
+    if (w == width_ && h == height_) return;
+    pixels_.reset();
+    width_ = 0;
+    height_ = 0;
+    if (w > 0 && h > 0) {
+        const auto count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+        TColor32* storage = nullptr;
+        if (count <= std::numeric_limits<std::size_t>::max() / sizeof(TColor32))
+            storage = new (std::nothrow) TColor32[count];  // left undefined: every caller fills it
+        if (storage == nullptr) {
+            Notify();
+            throw std::runtime_error("Can't allocate the DIB handle");
+        }
+        pixels_.reset(storage);
+    }
+    width_ = w;
+    height_ = h;
+    Notify();
+}
+
+void TBitmap32::Clear() {
+    if (Empty()) return;
+    Fill(TColor32{0xFF000000u});
+    Notify();
+}
+
+void TBitmap32::Fill(TColor32 v) {
+    std::fill_n(pixels_.get(), PixelCount(), v);
+}
+
+void TBitmap32::CopyFrom(const TBitmap32& source) {
+    if (&source == this) return;
+    SetSize(source.width_, source.height_);
+    if (!Empty()) std::memcpy(pixels_.get(), source.pixels_.get(), PixelCount() * sizeof(TColor32));
+    outer_ = source.outer_;
+    Notify();
+}
+
+void TBitmap32::TakeFrom(TBitmap32& source) {
+    if (&source == this) return;
+    pixels_ = std::move(source.pixels_);
+    width_ = source.width_;
+    height_ = source.height_;
+    outer_ = source.outer_;
+    source.width_ = 0;
+    source.height_ = 0;
+    Notify();
+}
+
+}  // namespace orbasel

@@ -1,0 +1,78 @@
+#pragma once
+// The pixel buffer every tool works on. Reads outside the picture give OuterColor,
+// writes outside it are dropped: the tools rely on that at the picture's edges.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+#include "colour/colour.h"
+
+namespace orbasel {
+
+struct TRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    friend constexpr bool operator==(const TRect&, const TRect&) = default;
+};
+
+class TBitmap32 {
+public:
+    TBitmap32() = default;
+    TBitmap32(const TBitmap32&) = delete;
+    TBitmap32& operator=(const TBitmap32&) = delete;
+
+    int Width() const noexcept { return width_; }
+    int Height() const noexcept { return height_; }
+    bool Empty() const noexcept { return width_ == 0 || height_ == 0; }
+    TRect ClipRect() const noexcept { return TRect{0, 0, width_, height_}; }
+    TColor32 OuterColor() const noexcept { return outer_; }
+
+    // Same size: pixels stay and nobody is notified. Another size: the pixels are undefined.
+    // Throws std::runtime_error("Can't allocate the DIB handle") and leaves the buffer empty
+    // when the storage cannot be had.
+    void SetSize(int w, int h);
+    void SetWidth(int w) { SetSize(w, height_); }
+    void SetHeight(int h) { SetSize(width_, h); }
+
+    TColor32 ReadPixel(int x, int y) const noexcept {
+        if (static_cast<unsigned>(x) < static_cast<unsigned>(width_) &&
+            static_cast<unsigned>(y) < static_cast<unsigned>(height_))
+            return pixels_[Index(x, y)];
+        return outer_;
+    }
+    void WritePixel(int x, int y, TColor32 v) noexcept {
+        if (static_cast<unsigned>(x) < static_cast<unsigned>(width_) &&
+            static_cast<unsigned>(y) < static_cast<unsigned>(height_))
+            pixels_[Index(x, y)] = v;
+    }
+
+    void Clear();                          // opaque black; nothing on an empty buffer
+    void Fill(TColor32 v);                 // every pixel v; no notification of its own
+    void CopyFrom(const TBitmap32& source);
+    // Takes over the size and pixels of a buffer filled elsewhere (a reader's result), without a copy.
+    void TakeFrom(TBitmap32& source);
+
+    // Row access for file readers and writers and the picture view; y must be inside the picture.
+    TColor32* Row(int y) noexcept { return pixels_.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
+    const TColor32* Row(int y) const noexcept { return pixels_.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
+    std::size_t PixelCount() const noexcept { return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_); }
+
+    // Called after Clear, CopyFrom, TakeFrom and a SetSize that changed the size; the view marks itself dirty.
+    void SetChangeHandler(std::function<void()> handler) { on_change_ = std::move(handler); }
+
+private:
+    std::size_t Index(int x, int y) const noexcept {
+        return static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+    }
+    void Notify() const {
+        if (on_change_) on_change_();
+    }
+
+    int width_ = 0;
+    int height_ = 0;
+    TColor32 outer_{0x00000000};
+    std::unique_ptr<TColor32[]> pixels_;
+    std::function<void()> on_change_;
+};
+
+}  // namespace orbasel

@@ -1,0 +1,138 @@
+#include "fileio/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace orbasel {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 20;
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+mode_t CurrentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(std::string target_path) : target_(std::move(target_path)) {
+    const std::string name = target_.substr(target_.rfind('/') == std::string::npos ? 0 : target_.rfind('/') + 1);
+    std::string pattern = FolderOf(target_) + "/." + name + ".XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    fd_ = mkstemp(buf.data());
+    if (fd_ < 0) {
+        const int e = errno;
+        throw FileError(FileError::Stage::Create, e, "Datei " + target_ + " kann nicht erstellt werden");
+    }
+    temp_.assign(buf.data());
+    // mkstemp makes the file private; give it the mode a plain create would, or the old file's.
+    struct stat st {};
+    const mode_t mode = stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+    fchmod(fd_, mode);
+    buffer_.reserve(kBufferSize);
+}
+
+AtomicFile::~AtomicFile() {
+    if (!committed_) Discard();
+}
+
+void AtomicFile::Discard() noexcept {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) unlink(temp_.c_str());
+    temp_.clear();
+}
+
+void AtomicFile::Write(const void* data, std::size_t size) {
+    if (buffer_.size() + size > kBufferSize) Flush();
+    if (size >= kBufferSize) {
+        buffer_.assign(static_cast<const char*>(data), size);
+        Flush();
+        return;
+    }
+    buffer_.append(static_cast<const char*>(data), size);
+}
+
+void AtomicFile::Flush() {
+    const char* p = buffer_.data();
+    std::size_t left = buffer_.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int e = errno;
+            throw FileError(FileError::Stage::Write, e,
+                            "Fehler beim Schreiben der Datei " + target_ + ": " + std::strerror(e));
+        }
+        if (n == 0) throw FileError(FileError::Stage::Write, 0, "Zu wenig Speicherplatz für " + target_);
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    buffer_.clear();
+}
+
+void AtomicFile::Commit() {
+    Flush();
+    if (fsync(fd_) != 0 && errno != EINVAL) {
+        const int e = errno;
+        throw FileError(FileError::Stage::Write, e, "Fehler beim Schreiben der Datei " + target_ + ": " + std::strerror(e));
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) {
+        const int e = errno;
+        throw FileError(FileError::Stage::Close, e, "Fehler beim Schließen der Datei " + target_ + ": " + std::strerror(e));
+    }
+    if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+        const int e = errno;
+        throw FileError(FileError::Stage::Create, e, "Datei " + target_ + " kann nicht erstellt werden");
+    }
+    temp_.clear();
+    committed_ = true;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        throw std::runtime_error("Datei " + path + " kann nicht geöffnet werden: " + std::strerror(e));
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        throw std::runtime_error("Datei " + path + " ist keine lesbare Datei");
+    }
+    std::string data;
+    data.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    const int e = errno;
+    close(fd);
+    if (got != data.size())
+        throw std::runtime_error("Datei " + path + " kann nicht gelesen werden: " + std::strerror(e));
+    return data;
+}
+
+}  // namespace orbasel

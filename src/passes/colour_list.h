@@ -1,0 +1,44 @@
+#pragma once
+// The colour list: one item per distinct picture colour, in order of first occurrence.
+// The window's list and the colour dialog show it; the colour table writes it.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "colour/bitmap32.h"
+#include "passes/pass_frame.h"
+
+namespace orbasel {
+
+struct ColorItem {
+    std::string text;  // UTF-8; ColorToText(color) unless the user named the colour
+    TColor color;
+};
+
+class ColorList {
+public:
+    const std::vector<ColorItem>& items() const noexcept { return items_; }
+    std::size_t size() const noexcept { return items_.size(); }
+    const ColorItem& operator[](std::size_t i) const { return items_[i]; }
+    void Clear() noexcept { items_.clear(); }
+    void Append(TColor color) { items_.push_back(ColorItem{ColorToText(color), color}); }
+    void SetText(std::size_t i, std::string text) { items_.at(i).text = std::move(text); }
+    void ResetText(std::size_t i) { items_.at(i).text = ColorToText(items_.at(i).color); }
+    // Index of the item with that colour, or -1.
+    long IndexOf(TColor color) const noexcept;
+
+private:
+    std::vector<ColorItem> items_;
+};
+
+// The census: clears the list and fills it in first-occurrence order (alpha ignored).
+// Row and pixel terminate tests; the list keeps what was found when terminated.
+PassResult AnalyzeColors(const TBitmap32& picture, ColorList& list, PassFrame& frame);
+
+// Colour marking: work becomes the marked view of reference (marker where the colour is, grey with
+// alpha 0 elsewhere), frame_buffer gets the border ticks. frame_buffer is cleared first.
+PassResult MarkColor(TBitmap32& work, TBitmap32& frame_buffer, const TBitmap32& reference, TColor color,
+                     TColor32 marker, TColor32 border, PassFrame& frame);
+
+}  // namespace orbasel

@@ -1,0 +1,91 @@
+#include "picture/picture_file.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "fileio/atomic_file.h"
+#include "picture/readers.h"
+
+namespace orbasel {
+
+namespace {
+
+std::string LowerAscii(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return s;
+}
+
+std::string Extension(const std::string& file_name) {
+    const auto dot = file_name.rfind('.');
+    const auto slash = file_name.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return file_name.substr(dot + 1);
+}
+
+void PutLe16(unsigned char* p, std::uint16_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+void PutLe32(unsigned char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+}  // namespace
+
+void LoadPictureFile(TBitmap32& buffer, const std::string& file_name, const PictureOptions& options) {
+    const std::string ext = Extension(file_name);
+    const std::string kind = LowerAscii(ext);
+    using Reader = void (*)(detail::Bytes, TBitmap32&, const PictureOptions&);
+    Reader reader = nullptr;
+    if (kind == "bmp") reader = [](detail::Bytes d, TBitmap32& b, const PictureOptions&) { detail::ReadBmp(d, b); };
+    else if (kind == "jpg" || kind == "jpeg")
+        reader = [](detail::Bytes d, TBitmap32& b, const PictureOptions&) { detail::ReadJpeg(d, b); };
+    else if (kind == "ico") reader = detail::ReadIcon;
+    else if (kind == "emf" || kind == "wmf") reader = detail::ReadMetafile;
+    if (reader == nullptr) throw PictureError("Unbekannte Bilddateierweiterung (." + ext + ")");
+
+    std::string data;
+    try {
+        data = ReadWholeFile(file_name);
+    } catch (const std::runtime_error& e) {
+        throw PictureError(e.what());
+    }
+    TBitmap32 decoded;
+    try {
+        reader(detail::Bytes(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()), decoded, options);
+    } catch (const PictureError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw PictureError(file_name + ": " + e.what());
+    }
+    data = std::string();  // the file's bytes go before the picture takes the buffer's place
+    buffer.TakeFrom(decoded);
+}
+
+void SavePictureFile(const TBitmap32& buffer, const std::string& file_name) {
+    const auto w = static_cast<std::uint32_t>(buffer.Width());
+    const auto h = static_cast<std::uint32_t>(buffer.Height());
+    const std::uint64_t data_size = std::uint64_t{4} * w * h;
+    unsigned char header[54] = {};
+    header[0] = 'B';
+    header[1] = 'M';
+    PutLe32(header + 2, static_cast<std::uint32_t>(54 + data_size));
+    PutLe32(header + 10, 54);
+    PutLe32(header + 14, 40);
+    PutLe32(header + 18, w);
+    PutLe32(header + 22, h);
+    PutLe16(header + 26, 1);
+    PutLe16(header + 28, 32);
+    PutLe32(header + 34, static_cast<std::uint32_t>(data_size));
+
+    AtomicFile file(file_name);
+    file.Write(header, sizeof header);
+    static_assert(sizeof(TColor32) == 4 && std::endian::native == std::endian::little);
+    // In memory a TColor32 is already the bytes blue, green, red, alpha on this little-endian platform.
+    for (int y = buffer.Height() - 1; y >= 0; --y) file.Write(buffer.Row(y), std::size_t{4} * w);
+    file.Commit();
+}
+
+}  // namespace orbasel

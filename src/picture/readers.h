@@ -1,0 +1,19 @@
+#pragma once
+// One reader per format. Each decodes the whole file into `out` (a fresh buffer) or throws
+// PictureError; sizes are checked against kMaxPicturePixels and the data's length first.
+
+#include <cstdint>
+#include <span>
+
+#include "picture/picture_file.h"
+
+namespace orbasel::detail {
+
+using Bytes = std::span<const std::uint8_t>;
+
+void ReadBmp(Bytes data, TBitmap32& out);
+void ReadJpeg(Bytes data, TBitmap32& out);
+void ReadIcon(Bytes data, TBitmap32& out, const PictureOptions& options);
+void ReadMetafile(Bytes data, TBitmap32& out, const PictureOptions& options);
+
+}  // namespace orbasel::detail
