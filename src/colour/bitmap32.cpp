@@ -1,12 +1,15 @@
 #include "colour/bitmap32.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <stdexcept>
 
 namespace orbasel {
+
+void TBitmap32::FreeStorage::operator()(TColor32* p) const noexcept { std::free(p); }
 
 void TBitmap32::SetSize(int w, int h) {
     w = std::max(w, 0);
@@ -18,8 +21,9 @@ void TBitmap32::SetSize(int w, int h) {
     if (w > 0 && h > 0) {
         const auto count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
         TColor32* storage = nullptr;
-        if (count <= std::numeric_limits<std::size_t>::max() / sizeof(TColor32))
-            storage = new (std::nothrow) TColor32[count];  // left undefined: every caller fills it
+        // Left undefined: every caller fills it. malloc lets a failure come back as null.
+        if (count <= static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(TColor32))
+            storage = static_cast<TColor32*>(std::malloc(count * sizeof(TColor32)));
         if (storage == nullptr) {
             Notify();
             throw std::runtime_error("Can't allocate the DIB handle");

@@ -71,7 +71,10 @@ private:
     int width_ = 0;
     int height_ = 0;
     TColor32 outer_{0x00000000};
-    std::unique_ptr<TColor32[]> pixels_;
+    struct FreeStorage {
+        void operator()(TColor32* p) const noexcept;
+    };
+    std::unique_ptr<TColor32[], FreeStorage> pixels_;
     std::function<void()> on_change_;
 };
 
