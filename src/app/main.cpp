@@ -1,0 +1,33 @@
+// orbasel: the window program.
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "colour/colour.h"
+#include "resources/icons.h"
+#include "ui/desktop.h"
+#include "ui/dialogs.h"
+#include "ui/main_window.h"
+#include "ui/system_colours.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orbasel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Orbasel"));
+    QApplication::setWindowIcon(orbasel::ApplicationIcon());
+
+    // Qt's own dialogs speak German like the rest of the program.
+    QTranslator qt_translator;
+    if (qt_translator.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qt_translator);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+
+    orbasel::SetSystemColorProvider(orbasel::PaletteSystemColor);
+
+    orbasel::QtDialogs dialogs;
+    orbasel::QtDesktop desktop;
+    orbasel::TMainForm window(dialogs, desktop);
+    window.showMaximized();
+    return QApplication::exec();
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The program's window icon, drawn rather than shipped as a file.
+
+#include <QIcon>
+
+namespace orbasel {
+
+QIcon ApplicationIcon();
+
+}  // namespace orbasel

@@ -1,0 +1,41 @@
+#pragma once
+// The colour list as the window shows it: a model over a ColorList and the item painter.
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+
+#include "passes/colour_list.h"
+
+namespace orbasel {
+
+inline constexpr int kColorRole = Qt::UserRole + 1;  // the item's TColor value
+
+// Shows the first Shown() items of the list. The census grows the list behind the model's back;
+// Sync() announces the new items, so a paint in the middle of a census never reads past them.
+class ColorListModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit ColorListModel(ColorList& list, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    void Sync();   // announces items appended since the last call
+    void Reset();  // after the list was cleared or its texts changed
+    void ItemChanged(int row);
+    int Shown() const noexcept { return shown_; }
+
+private:
+    ColorList& list_;
+    int shown_ = 0;
+};
+
+// listbox_drawitem: the item in its own colour, the text in the contrast colour, no selection colour.
+class ColorItemDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+}  // namespace orbasel
