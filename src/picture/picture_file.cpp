@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 #include "fileio/atomic_file.h"
@@ -68,6 +69,9 @@ void SavePictureFile(const TBitmap32& buffer, const std::string& file_name) {
     const auto w = static_cast<std::uint32_t>(buffer.Width());
     const auto h = static_cast<std::uint32_t>(buffer.Height());
     const std::uint64_t data_size = std::uint64_t{4} * w * h;
+    // The header's size fields are 32 bits wide.
+    if (54 + data_size > 0xFFFFFFFFu)
+        throw FileError(FileError::Stage::Create, EFBIG, "Datei " + file_name + " kann nicht erstellt werden");
     unsigned char header[54] = {};
     header[0] = 'B';
     header[1] = 'M';

@@ -1,0 +1,166 @@
+// LoadPictureFile's choice of reader and failure rules, and SavePictureFile's file.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fileio/atomic_file.h"
+#include "picture/picture_file.h"
+#include "support.h"
+
+namespace orbasel::test {
+namespace {
+
+void FillPattern(TBitmap32& b, int w, int h) {
+    b.SetSize(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            b.WritePixel(x, y, TColor32{static_cast<std::uint32_t>(0x01000000u * (x * 37 + y * 11) + 0x00010203u * (x + 1) + 0x00100000u * y)});
+}
+
+const std::string kRed24 = MakeBmp(2, 1, 24, 0, "", std::string("\x00\x00\xff\x00\x00\xff\x00\x00", 8));
+
+TEST(SavePictureFile, WritesTheUncompressed32BitBottomUpFile) {
+    TBitmap32 b;
+    b.SetSize(2, 2);
+    b.WritePixel(0, 0, TColor32{0x11223344});
+    b.WritePixel(1, 0, TColor32{0x00FFFFFF});
+    b.WritePixel(0, 1, TColor32{0xFF000000});
+    b.WritePixel(1, 1, TColor32{0x80A0B0C0});
+    TempDir dir;
+    SavePictureFile(b, dir.File("out.bmp"));
+    const std::string expected = ByteWriter()
+                                     .Raw("BM").U32(54 + 16).U32(0).U32(54)
+                                     .U32(40).U32(2).U32(2).U16(1).U16(32).U32(0).U32(16).U32(0).U32(0).U32(0).U32(0)
+                                     // bottom row first, bytes blue green red alpha
+                                     .U32(0xFF000000).U32(0x80A0B0C0)
+                                     .U32(0x11223344).U32(0x00FFFFFF)
+                                     .bytes;
+    EXPECT_EQ(ReadBytes(dir.File("out.bmp")), expected);
+}
+
+TEST(SavePictureFile, ReopeningGivesTheSameValuesAlphaIncluded) {
+    TempDir dir;
+    struct Source {
+        const char* name;
+        std::string bytes;
+    };
+    const std::string rle8 = MakeBmp(3, 2, 8, 1, std::string("\x00\x00\xff\x00\x00\xff\x00\x00", 8),
+                                     std::string("\x03\x01\x00\x00\x00\x03\x00\x01\x01\x00\x00\x01", 12), 2);
+    const std::vector<Source> sources = {
+        {"bits24.bmp", kRed24},
+        {"rle8.bmp", rle8},
+        {"jpeg.jpg", ReadBytes(FixtureDir() / "jpeg/progressive.jpg")},
+    };
+    for (const auto& s : sources) {
+        WriteBytes(dir.path() / s.name, s.bytes);
+        TBitmap32 loaded, reopened;
+        LoadPictureFile(loaded, dir.File(s.name));
+        SavePictureFile(loaded, dir.File("again.bmp"));
+        LoadPictureFile(reopened, dir.File("again.bmp"));
+        EXPECT_EQ(Pixels(reopened), Pixels(loaded)) << s.name;
+        for (TColor32 p : Pixels(loaded)) EXPECT_EQ(p.value >> 24, 0xFFu) << s.name;
+    }
+    // 32 bits with every alpha value survive a save and reopen.
+    TBitmap32 b, reopened;
+    FillPattern(b, 16, 17);
+    SavePictureFile(b, dir.File("alpha.bmp"));
+    LoadPictureFile(reopened, dir.File("alpha.bmp"));
+    EXPECT_EQ(Pixels(reopened), Pixels(b));
+}
+
+TEST(SavePictureFile, FailureKeepsTheOldFileAndNamesTheFile) {
+    TempDir dir;
+    TBitmap32 b;
+    FillPattern(b, 3, 3);
+
+    const std::string missing_folder = dir.File("no such folder/bild.bmp");
+    try {
+        SavePictureFile(b, missing_folder);
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Datei " + missing_folder + " kann nicht erstellt werden");
+    }
+
+    // A folder in the file's place cannot be replaced; it stays, and no temporary file is left.
+    std::filesystem::create_directory(dir.path() / "taken.bmp");
+    WriteBytes(dir.path() / "taken.bmp" / "inside", "keep");
+    EXPECT_THROW(SavePictureFile(b, dir.File("taken.bmp")), FileError);
+    EXPECT_EQ(ReadBytes(dir.path() / "taken.bmp" / "inside"), "keep");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(SavePictureFile, ReadOnlyFolderKeepsTheOldFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "running as root: a read-only folder does not stop the save";
+    TempDir dir;
+    TBitmap32 b;
+    FillPattern(b, 3, 3);
+    const auto locked = dir.path() / "locked";
+    std::filesystem::create_directory(locked);
+    WriteBytes(locked / "old.bmp", "old content");
+    chmod(locked.c_str(), 0555);
+    try {
+        SavePictureFile(b, (locked / "old.bmp").string());
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Datei " + (locked / "old.bmp").string() + " kann nicht erstellt werden");
+    }
+    EXPECT_EQ(ReadBytes(locked / "old.bmp"), "old content");
+}
+
+TEST(LoadPictureFile, ExtensionIsMatchedWithoutCase) {
+    TempDir dir;
+    for (const char* name : {"BILD.BMP", "bild.Bmp"}) {
+        WriteBytes(dir.path() / name, kRed24);
+        TBitmap32 b;
+        LoadPictureFile(b, dir.File(name));
+        EXPECT_EQ(Pixels(b), (std::vector<TColor32>{TColor32{0xFFFF0000}, TColor32{0xFFFF0000}})) << name;
+    }
+    WriteBytes(dir.path() / "FOTO.JPEG", ReadBytes(FixtureDir() / "jpeg/grey.jpg"));
+    TBitmap32 b;
+    LoadPictureFile(b, dir.File("FOTO.JPEG"));
+    EXPECT_EQ(b.Width(), 33);
+}
+
+TEST(LoadPictureFile, EveryFailureLeavesTheBufferUntouched) {
+    TempDir dir;
+    WriteBytes(dir.path() / "bild.png", kRed24);
+    WriteBytes(dir.path() / "bild", kRed24);
+    std::filesystem::create_directory(dir.path() / "ordner.bmp");
+    WriteBytes(dir.path() / "ordner.bmp" / "bild", kRed24);
+    WriteBytes(dir.path() / "kaputt.bmp", kRed24.substr(0, kRed24.size() - 5));
+    WriteBytes(dir.path() / "bmp-inhalt.jpg", kRed24);
+
+    struct Case {
+        std::string file, message;  // empty message: any text
+    };
+    const std::vector<Case> cases = {
+        {dir.File("bild.png"), "Unbekannte Bilddateierweiterung (.png)"},
+        {dir.File("bild"), "Unbekannte Bilddateierweiterung (.)"},
+        {dir.File("ordner.bmp/bild"), "Unbekannte Bilddateierweiterung (.)"},
+        {dir.File("fehlt.bmp"), ""},
+        {dir.File("ordner.bmp"), ""},
+        {dir.File("kaputt.bmp"), ""},
+        {dir.File("bmp-inhalt.jpg"), ""},
+    };
+    TBitmap32 b;
+    FillPattern(b, 5, 4);
+    const auto before = Pixels(b);
+    for (const auto& c : cases) {
+        try {
+            LoadPictureFile(b, c.file);
+            ADD_FAILURE() << c.file << " loaded";
+        } catch (const PictureError& e) {
+            if (!c.message.empty()) {
+                EXPECT_EQ(std::string(e.what()), c.message);
+            }
+            EXPECT_STRNE(e.what(), "") << c.file;
+        }
+        EXPECT_EQ(b.Width(), 5);
+        EXPECT_EQ(Pixels(b), before) << c.file;
+    }
+}
+
+}  // namespace
+}  // namespace orbasel::test
