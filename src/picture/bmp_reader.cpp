@@ -188,8 +188,14 @@ void ReadDirect(Bytes d, const Header& h, std::uint64_t stride, TBitmap32& out) 
     if (h.bpp == 24) {
         for (int row = 0; row < out.Height(); ++row) {
             auto [src, dst] = row_of(row);
-            for (int x = 0; x < w; ++x, src += 3)
-                dst[x] = TColor32{kOpaque | std::uint32_t{src[2]} << 16 | std::uint32_t{src[1]} << 8 | src[0]};
+            // Four bytes at a time (blue, green, red and the next pixel's blue) while they stay in the row.
+            int x = 0;
+            for (; x + 1 < w; ++x, src += 3) {
+                std::uint32_t v;
+                std::memcpy(&v, src, 4);
+                dst[x] = TColor32{v | kOpaque};
+            }
+            if (x < w) dst[x] = TColor32{kOpaque | std::uint32_t{src[2]} << 16 | std::uint32_t{src[1]} << 8 | src[0]};
         }
         return;
     }

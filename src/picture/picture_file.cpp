@@ -1,9 +1,16 @@
 #include "picture/picture_file.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "fileio/atomic_file.h"
 #include "picture/readers.h"
@@ -23,6 +30,55 @@ std::string Extension(const std::string& file_name) {
     const auto slash = file_name.rfind('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
     return file_name.substr(dot + 1);
+}
+
+// The whole file in memory. Big files go into memory advised for huge pages: a 26-megapixel
+// scan otherwise costs tens of thousands of page faults before the first pixel is decoded.
+struct FileBytes {
+    struct Free {
+        void operator()(std::uint8_t* p) const noexcept { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t[], Free> data;
+    std::size_t size = 0;
+};
+
+FileBytes ReadPictureBytes(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        throw PictureError("Datei " + path + " kann nicht geöffnet werden: " + std::strerror(e));
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw PictureError("Datei " + path + " ist keine lesbare Datei");
+    FileBytes bytes;
+    bytes.size = static_cast<std::size_t>(st.st_size);
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    const std::size_t capacity = std::max<std::size_t>(bytes.size, 1);
+    void* memory = nullptr;
+    if (capacity >= 2 * kHugePage) {
+        memory = std::aligned_alloc(kHugePage, (capacity + kHugePage - 1) / kHugePage * kHugePage);
+        if (memory != nullptr) madvise(memory, capacity, MADV_HUGEPAGE);
+    } else {
+        memory = std::malloc(capacity);
+    }
+    if (memory == nullptr) throw PictureError("Datei " + path + " ist zu groß für den Speicher");
+    bytes.data.reset(static_cast<std::uint8_t*>(memory));
+    std::size_t got = 0;
+    while (got < bytes.size) {
+        const ssize_t n = read(fd, bytes.data.get() + got, bytes.size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            throw PictureError("Datei " + path + " kann nicht gelesen werden: " + std::strerror(e));
+        }
+        if (n == 0) throw PictureError("Datei " + path + " kann nicht gelesen werden: sie wurde beim Lesen kürzer");
+        got += static_cast<std::size_t>(n);
+    }
+    return bytes;
 }
 
 void PutLe16(unsigned char* p, std::uint16_t v) {
@@ -47,21 +103,16 @@ void LoadPictureFile(TBitmap32& buffer, const std::string& file_name, const Pict
     else if (kind == "emf" || kind == "wmf") reader = detail::ReadMetafile;
     if (reader == nullptr) throw PictureError("Unbekannte Bilddateierweiterung (." + ext + ")");
 
-    std::string data;
-    try {
-        data = ReadWholeFile(file_name);
-    } catch (const std::runtime_error& e) {
-        throw PictureError(e.what());
-    }
+    FileBytes data = ReadPictureBytes(file_name);
     TBitmap32 decoded;
     try {
-        reader(detail::Bytes(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()), decoded, options);
+        reader(detail::Bytes(data.data.get(), data.size), decoded, options);
     } catch (const PictureError&) {
         throw;
     } catch (const std::exception& e) {
         throw PictureError(file_name + ": " + e.what());
     }
-    data = std::string();  // the file's bytes go before the picture takes the buffer's place
+    data.data.reset();  // the file's bytes go before the picture takes the buffer's place
     buffer.TakeFrom(decoded);
 }
 
