@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QTranslator>
 
 #include "colour/colour.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
     orbasel::QtDialogs dialogs;
     orbasel::QtDesktop desktop;
     orbasel::TMainForm window(dialogs, desktop);
+    // Without a window manager nothing maximises; the screen's work area is the same size.
+    if (const QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
     window.showMaximized();
     return QApplication::exec();
 }

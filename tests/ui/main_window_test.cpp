@@ -1,0 +1,788 @@
+// The main window driven as a user drives it, under the offscreen platform.
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "fakes.h"
+#include "passes/colour_list.h"
+#include "passes/passes.h"
+#include "picture/picture_file.h"
+#include "ui/controls.h"
+#include "ui/guard.h"
+#include "ui/main_window.h"
+#include "ui/pass_binding.h"
+#include "ui/picture_view.h"
+
+namespace orbasel {
+
+// What the tests may see of the window beyond its widgets: the buffers and the update points.
+class MainFormProbe {
+public:
+    static TBitmap32& Work(TMainForm& f) { return f.img_work->Buffer(); }
+    static TBitmap32& Frame(TMainForm& f) { return f.img_frame->Buffer(); }
+    static const TBitmap32& Reference(TMainForm& f) { return f.bmp_reference; }
+    static void OnUpdatePoint(TMainForm& f, std::function<void(int)> observer) {
+        f.update_point_observer = std::move(observer);
+    }
+    static PassResult Run(TMainForm& f, const FrameVariant& variant, const std::function<PassResult(PassFrame&)>& pass) {
+        return f.RunLongPass(variant, pass);
+    }
+};
+
+}  // namespace orbasel
+
+using namespace orbasel;
+using orbasel::testing::FakeDesktop;
+using orbasel::testing::FakeDialogs;
+
+namespace {
+
+// A pass in the shape every real one has: row test, bar step, pixel tests, update point.
+PassResult RowPass(TBitmap32& picture, PassFrame& frame, const std::function<void(int)>& per_row = {}) {
+    PassResult result;
+    for (int y = 0; y < picture.Height(); ++y) {
+        if (frame.Terminated()) {
+            result.terminated = true;
+            break;
+        }
+        frame.RowStep(y);
+        if (per_row) per_row(y);
+        for (int x = 0; x < picture.Width() && !frame.Terminated(); ++x) {
+            picture.WritePixel(x, y, TColor32{0xFF00FF00u});
+            ++result.pixels_written;
+        }
+        frame.UpdatePoint(y);
+    }
+    return result;
+}
+
+bool Built(const std::function<void()>& probe) {
+    try {
+        probe();
+        return true;
+    } catch (const std::logic_error&) {
+        return false;
+    }
+}
+
+bool BlackWhiteBuilt() {
+    return Built([] {
+        TBitmap32 b;
+        b.SetSize(1, 1);
+        NullFrame f;
+        MakeBlackWhite(b, 128, f);
+    });
+}
+
+bool CensusBuilt() {
+    return Built([] {
+        TBitmap32 b;
+        b.SetSize(1, 1);
+        ColorList list;
+        NullFrame f;
+        AnalyzeColors(b, list, f);
+    });
+}
+
+QRgb Rgb(TColor c) { return ToQColor(c).rgb(); }
+
+// What a widget itself shows, without the controls lying on it (the progress bar).
+QImage Shown(QWidget* w) {
+    QImage image(w->size(), QImage::Format_RGB32);
+    w->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    return image;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    FakeDialogs* dialogs = nullptr;
+    FakeDesktop* desktop = nullptr;
+    TMainForm* window = nullptr;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    template <class T = QWidget>
+    T* W(const char* name) {
+        T* w = window->findChild<T*>(QString::fromLatin1(name));
+        if (w == nullptr) qFatal("no control %s", name);
+        return w;
+    }
+    QPushButton* B(const char* name) { return W<QPushButton>(name); }
+
+    // A picture file of w x h pixels; pixel (x, y) from the function.
+    QString MakeBmp(const QString& name, int w, int h, const std::function<TColor32(int, int)>& pixel) {
+        TBitmap32 b;
+        b.SetSize(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) b.WritePixel(x, y, pixel(x, y));
+        const QString path = dir->filePath(name);
+        SavePictureFile(b, QFile::encodeName(path).toStdString());
+        return path;
+    }
+    QString MakeGrey(int w, int h) {
+        return MakeBmp(QStringLiteral("grey.bmp"), w, h, [](int x, int y) {
+            return PackColor32(static_cast<unsigned>(x * 9), static_cast<unsigned>(y * 9), 100, 0xFF);
+        });
+    }
+    void Open(const QString& path) {
+        dialogs->ExpectFile(QStringLiteral("dlg_open"), path);
+        QTest::mouseClick(B("btn_open"), Qt::LeftButton);
+    }
+
+    // Every control that a long pass locks.
+    QStringList LockedControls() const {
+        return {QStringLiteral("img_work"), "btn_open", "btn_save", "RightDownBtn", "DownBtn", "LeftDownBtn",
+                "RightBtn", "LeftBtn", "RightTopBtn", "UpBtn", "LeftUpBtn", "AutoBtnA", "AutoBtnB", "ColorAntiLine",
+                "listbox", "btn_farbtabelle", "ColorBorderSelect", "ColorMarkSelect", "BtnToolCA", "BtnToolCC",
+                "BtnToolAL", "BtnToolAE", "BtnToolSW", "BtnToolMultiply", "BtnToolMisc", "BtnAntiEscapeStart",
+                "ColorEscapeColor", "ColorEscapeLinie", "BtnColorReplace", "BtnColorSwap", "ColorChangerDest",
+                "ColorChangerSource", "MakeSW", "SWGrenze", "BtnLetMultiply", "BtnUpdate", "BtnTutorial",
+                "CrossPuls", "ProgressPanel", "ActRate"};
+    }
+    QStringList EnabledOf(const QStringList& names) const {
+        QStringList enabled;
+        for (const QString& n : names)
+            if (window->findChild<QWidget*>(n)->isEnabled()) enabled << n;
+        return enabled;
+    }
+
+private slots:
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        dialogs = new FakeDialogs;
+        desktop = new FakeDesktop;
+        window = new TMainForm(*dialogs, *desktop);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    void cleanup() {
+        const QStringList unexpected = dialogs->unexpected;
+        const bool done = dialogs->Done();
+        delete window;
+        delete dialogs;
+        delete desktop;
+        dir.reset();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QStringLiteral(" | "))));
+        QVERIFY2(done, "an expected dialog was not shown");
+    }
+
+    void startState_captionsAndHints_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<bool>("enabled");
+        const auto row = [](const char* n, const char* c, const char* h, bool e) {
+            QTest::newRow(n) << QString::fromLatin1(n) << QString::fromUtf8(c) << QString::fromUtf8(h) << e;
+        };
+        row("btn_open", "Bild öffnen", "", true);
+        row("btn_save", "Bild speichern", "", false);
+        row("btn_exit", "Beenden", "", true);
+        row("BtnToolCA", "Color Analyzer", "Zum Überprüfen und markieren der verfügbaren Farben", true);
+        row("BtnToolCC", "Color Changer", "Zum Tauschen und Wechseln von Farben", true);
+        row("BtnToolAL", "Anti Line", "Zum Entfernen von Linien", true);
+        row("BtnToolAE", "Anti Escape", "Zum automatischen schließen von kleinen Linienlücken (nicht empfohlen!)", true);
+        row("BtnToolSW", "S/W Maker", "Bild umwandeln in 100% S/W.Matrizze (Für Dithering wird PaintShop Pro anstelle empfohlen)", true);
+        row("BtnToolMultiply", "Multiplizierer",
+            "Eine AntiLine-Matrize mit dem Originalbild multiplizieren (Koloration hat weichere Kanten).", true);
+        row("BtnToolMisc", "Sonstiges", "Updates und Versionsinformationen", true);
+        row("btn_markentf", "Markierung entfernen", "", false);
+        row("btn_farbtabelle", "Farbtabelle erstellen", "", false);
+        row("BtnColorReplace", "Farbe ersetzen", "", true);
+        row("BtnColorSwap", "Farbe tauschen", "", true);
+        row("RightDownBtn", "↘", "", true);
+        row("DownBtn", "↓", "", true);
+        row("LeftDownBtn", "↙", "", true);
+        row("RightBtn", "→", "", true);
+        row("LeftBtn", "←", "", true);
+        row("RightTopBtn", "↗", "", true);
+        row("UpBtn", "↑", "", true);
+        row("LeftUpBtn", "↖", "", true);
+        row("AutoBtnA", "AUTO A", "", true);
+        row("AutoBtnB", "AUTO B", "", true);
+        row("BtnAntiEscapeStart", "Anti Escape", "", true);
+        row("MakeSW", "Schwarzweiß machen", "", true);
+        row("BtnLetMultiply", "Mit Bild multiplizieren", "", true);
+        row("BtnUpdate", "Quenlar (Web)", "", true);
+        row("BtnTutorial", "Vetrix Tutorial (Web-PDF)", "", true);
+        row("TitleColorAnalyzer", "Color Analyzer", "", true);
+        row("TitleColorChanger", "Color Changer", "", true);
+        row("TitleAntiLine", "Anti Line", "", true);
+        row("TitleAntiEscape", "Anti Escape", "", true);
+        row("TitleBlackWhite", "S/W Maker", "", true);
+        row("TitleMultiply", "Multiplizierer", "", true);
+        row("TitleMisc", "Sonstiges", "", true);
+        row("lbl_farben_name", "Farbanzahl:", "", true);
+        row("lbl_farben_value", "0", "", true);
+        row("LblQuellfarbe", "Quellfarbe", "", true);
+        row("LblZielfarbe", "Zielfarbe", "", true);
+        row("LblAutoDescA", "→ ← ↓ ↑", "", true);
+        row("LblAutoDescB", "↘ ↙ ↗ ↖", "", true);
+        row("LblLinienfarbe", "Linienfarbe", "", true);
+        row("LblEscapeFarbe", "Escapefarbe", "", true);
+        row("LblWeissgrenze", "Weißgrenze (0..255)", "", true);
+        row("LblWarnDithering", "Achtung: Kein Dithering!", "", true);
+        row("LblVersion", "Version 1.1.0.0", "", true);
+        row("LblActRate", "Aktualisierungsrate", "", true);
+        row("LblCrossPuls", "Fadenkreuzpuls", "", true);
+        row("ProgressPanel", "Fortschrittslaufbalken", "", true);
+        row("ImgAntiEscapeMatrix", "", "Verfügbare Matrizzen", true);
+    }
+    void startState_captionsAndHints() {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, hint);
+        QFETCH(bool, enabled);
+        QWidget* w = window->findChild<QWidget*>(name);
+        QVERIFY2(w != nullptr, qPrintable(name));
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            QCOMPARE(b->text(), caption);
+        else if (auto* l = qobject_cast<QLabel*>(w); l != nullptr && !caption.isEmpty())
+            QCOMPARE(l->text(), caption);
+        QCOMPARE(w->toolTip(), hint);
+        QCOMPARE(w->isEnabled(), enabled);
+    }
+
+    void startState_window() {
+        QCOMPARE(window->windowTitle(), QStringLiteral("Orbasel"));
+        QCOMPARE(window->minimumWidth(), 970);
+        QCOMPARE(window->minimumHeight(), 175);
+        QCOMPARE(window->palette().color(QPalette::Window), QColor(Qt::black));
+        QCOMPARE(W<QGroupBox>("Grp_Config")->title(), QStringLiteral("Konfiguration"));
+        QVERIFY(B("btn_open")->hasFocus());
+        // No tool panel until the user picks a tool.
+        for (const char* p : {"pnl_coloranalyzer", "pnl_colorchanger", "pnl_antiline", "pnl_antiescape",
+                              "pnl_blackwhite", "pnl_multiply", "pnl_misc"})
+            QVERIFY2(W(p)->isHidden(), p);
+        QCOMPARE(W("pnl_right")->width(), 185);
+        QCOMPARE(W("pnl_control")->height(), 105);
+        QCOMPARE(W("pnl_tools")->height(), 49);
+        QCOMPARE(B("BtnToolMisc")->geometry(), QRect(672, 8, 105, 33));
+        QCOMPARE(B("BtnToolAL")->width(), 97);
+        QVERIFY(W("image_scrollbox")->isVisible());
+
+        auto* list = W<QListView>("listbox");
+        QVERIFY(!list->isEnabled());
+        QCOMPARE(list->model()->rowCount(), 0);
+        QCOMPARE(list->geometry().topLeft(), QPoint(8, 40));
+        QCOMPARE(list->width(), 169);
+
+        const struct {
+            const char* name;
+            int min, max, value;
+        } spins[] = {{"SWGrenze", 0, 255, 128}, {"ActRate", 1, 1000, 10}, {"CrossPuls", 1, 255, 1}};
+        for (const auto& s : spins) {
+            auto* spin = W<QSpinBox>(s.name);
+            QCOMPARE(spin->minimum(), s.min);
+            QCOMPARE(spin->maximum(), s.max);
+            QCOMPARE(spin->value(), s.value);
+            QVERIFY(spin->isEnabled());
+        }
+        QVERIFY(W<QCheckBox>("ProgressPanel")->isChecked());
+
+        const struct {
+            const char* name;
+            TColor colour;
+            const char* hint;
+            QSize size;
+        } swatches[] = {
+            {"ColorBorderSelect", clLime, "Markerfarbe am Rand", {17, 17}},
+            {"ColorMarkSelect", clRed, "Markerfarbe im Bild", {17, 17}},
+            {"ColorChangerSource", clBlack, "Quellfarbe", {41, 41}},
+            {"ColorChangerDest", clBlack, "Zielfarbe", {41, 41}},
+            {"ColorAntiLine", clBlack, "", {41, 41}},
+            {"ColorEscapeLinie", clBlack, "Linienfarbe", {41, 41}},
+            {"ColorEscapeColor", clRed, "Escapefarbe", {41, 41}},
+        };
+        for (const auto& s : swatches) {
+            auto* swatch = W<ColorSwatch>(s.name);
+            QCOMPARE(swatch->Color(), s.colour);
+            QCOMPARE(swatch->toolTip(), QString::fromUtf8(s.hint));
+            QCOMPARE(swatch->size(), s.size);
+            QCOMPARE(swatch->cursor().shape(), Qt::PointingHandCursor);
+        }
+        QCOMPARE(W<ColorSwatch>("ColorAntiLine")->Caption(), QString());
+        QCOMPARE(B("MakeSW")->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(W("img_work")->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(W("shp_progress")->isHidden());
+        QVERIFY(W("pnl_cross_hor")->isHidden());
+        QVERIFY(W("pnl_cross_ver")->isHidden());
+        QCOMPARE(W("img_work")->pos(), QPoint(2, 2));
+    }
+
+    void listFollowsResize() {
+        // Also while another panel is shown.
+        for (const QSize size : {QSize(1000, 700), QSize(1100, 500)}) {
+            window->resize(size);
+            QCoreApplication::processEvents();
+            const int panel = W("pnl_coloranalyzer")->height();
+            QCOMPARE(W("listbox")->height(), panel - 40 - 81 - 8);
+            QCOMPARE(W("pnl_color_bottom")->geometry().bottom(), panel - 1);
+        }
+    }
+
+    void toolSwitching_showsOnePanelAndWarnsOncePerSwitch() {
+        const struct {
+            const char* tool;
+            const char* panel;
+            bool warns;
+        } steps[] = {
+            {"BtnToolAE", "pnl_antiescape", true}, {"BtnToolAE", "pnl_antiescape", false},
+            {"BtnToolSW", "pnl_blackwhite", true}, {"BtnToolSW", "pnl_blackwhite", false},
+            {"BtnToolAE", "pnl_antiescape", true}, {"BtnToolMultiply", "pnl_multiply", false},
+            {"BtnToolCC", "pnl_colorchanger", false}, {"BtnToolAL", "pnl_antiline", false},
+            {"BtnToolMisc", "pnl_misc", false}, {"BtnToolCA", "pnl_coloranalyzer", false},
+            {"BtnToolSW", "pnl_blackwhite", true},
+        };
+        const QStringList panels = {"pnl_coloranalyzer", "pnl_colorchanger", "pnl_antiline", "pnl_antiescape",
+                                    "pnl_blackwhite", "pnl_multiply", "pnl_misc"};
+        for (const auto& s : steps) {
+            const std::size_t before = dialogs->calls.size();
+            if (s.warns) dialogs->ExpectMessage();
+            QTest::mouseClick(B(s.tool), Qt::LeftButton);
+            QCOMPARE(dialogs->calls.size(), before + (s.warns ? 1 : 0));
+            if (s.warns) {
+                const auto& call = dialogs->calls.back();
+                QCOMPARE(call.name, QStringLiteral("Orbasel"));
+                QVERIFY(call.text.startsWith(QStringLiteral("Achtung! Die")) ||
+                        call.text.startsWith(QStringLiteral("Achtung! Das")));
+                QCOMPARE(call.text.startsWith(QStringLiteral("Achtung! Die einfache SW")),
+                         QByteArray(s.tool) == "BtnToolSW");
+            }
+            for (const QString& p : panels)
+                QCOMPARE(W(p.toLatin1().constData())->isVisible(), p == QLatin1String(s.panel));
+            QCOMPARE(W("img_work")->cursor().shape(),
+                     QByteArray(s.tool) == "BtnToolCA" ? Qt::BlankCursor : Qt::ArrowCursor);
+        }
+        QCOMPARE(dialogs->calls.front().text,
+                 QStringLiteral("Achtung! Das automatische Antiescaping ist relativ uneffektiv und daher sollte "
+                                "stattdessen das verbesserte konventielle Escaping mit einfachen Linien mittels "
+                                "radikaler (Linienüberschreibender) Technik angewandt werden werden."));
+        QCOMPARE(dialogs->calls[1].text,
+                 QStringLiteral("Achtung! Die einfache SW-Matrizzenerstellung verfügt über keinerlei "
+                                "Dithering-Möglichkeit. Beim konventionellem Kolorieren und besonders beim "
+                                "AntiLine-Koloieren sollten Sie ein professionelles Bildbearbeitungsprogramm mit "
+                                "Dithering-Funktion vorziehen (z.B. PhotoShop Pro)."));
+    }
+
+    void toolSwitching_clearsTheFrame() {
+        Open(MakeGrey(6, 4));
+        TBitmap32& frame = MainFormProbe::Frame(*window);
+        for (const char* tool : {"BtnToolCC", "BtnToolMisc"}) {
+            frame.WritePixel(0, 3, TColor32{0xFF00FF00u});  // a tick of an earlier marking
+            QTest::mouseClick(B(tool), Qt::LeftButton);
+            QCOMPARE(frame.ReadPixel(0, 3), TColor32{0xFF000000u});
+        }
+        // The same tool again changes nothing.
+        frame.WritePixel(0, 3, TColor32{0xFF00FF00u});
+        QTest::mouseClick(B("BtnToolMisc"), Qt::LeftButton);
+        QCOMPARE(frame.ReadPixel(0, 3), TColor32{0xFF00FF00u});
+    }
+
+    void open_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("bmp 24-bit") << "bmp";
+        QTest::newRow("bmp capital extension") << "BMP";
+        QTest::newRow("jpeg") << "jpeg";
+    }
+    void open() {
+        QFETCH(QString, kind);
+        QString path;
+        if (kind == QLatin1String("jpeg")) {
+            path = qEnvironmentVariable("ORBASEL_TESTDATA") + QStringLiteral("/libjpeg-turbo-history/testimgp.jpg");
+            if (!QFile::exists(path)) QSKIP("shared test pictures are absent");
+        } else {
+            path = MakeBmp(QStringLiteral("BILD.") + kind, 9, 7, [](int x, int y) {
+                return PackColor32(static_cast<unsigned>(x * 20), static_cast<unsigned>(y * 30), 7, 0xFF);
+            });
+        }
+        TBitmap32 expected;
+        LoadPictureFile(expected, QFile::encodeName(path).toStdString());
+
+        Open(path);
+        const TBitmap32& work = MainFormProbe::Work(*window);
+        QCOMPARE(work.Width(), expected.Width());
+        QCOMPARE(work.Height(), expected.Height());
+        QCOMPARE(work.ReadPixel(3, 2), expected.ReadPixel(3, 2));
+        const TBitmap32& frame = MainFormProbe::Frame(*window);
+        QCOMPARE(frame.Width(), expected.Width() + 4);
+        QCOMPARE(frame.Height(), expected.Height() + 4);
+        for (int y = 0; y < frame.Height(); ++y)
+            for (int x = 0; x < frame.Width(); ++x) QCOMPARE(frame.ReadPixel(x, y), TColor32{0xFF000000u});
+        QCOMPARE(W("img_frame")->size(), QSize(expected.Width() + 4, expected.Height() + 4));
+        QCOMPARE(W("img_work")->size(), QSize(expected.Width(), expected.Height()));
+        QCOMPARE(W("shp_progress")->width(), expected.Width() + 2);
+        QVERIFY(B("btn_save")->isEnabled());
+        QVERIFY(!B("btn_markentf")->isEnabled());
+        QCOMPARE(W<QListView>("listbox")->model()->rowCount(), 0);
+
+        // What the user sees: the picture, pixel for pixel, inside a black border.
+        const QImage shown = W("img_frame")->grab().toImage();
+        QCOMPARE(shown.pixel(0, 0), qRgb(0, 0, 0));
+        QCOMPARE(shown.pixel(1, 1), qRgb(0, 0, 0));
+        for (const QPoint p : {QPoint(0, 0), QPoint(3, 2), QPoint(expected.Width() - 1, expected.Height() - 1)})
+            QCOMPARE(shown.pixel(p + QPoint(2, 2)), expected.ReadPixel(p.x(), p.y()).value | 0xFF000000u);
+    }
+
+    void open_alphaNeverChangesWhatIsShown() {
+        // A 32-bit BMP whose fourth bytes are 0 keeps alpha 0 in the buffer and still shows its colours.
+        Open(MakeBmp(QStringLiteral("alpha.bmp"), 4, 3, [](int x, int) {
+            return TColor32{x % 2 == 0 ? 0x00FF8000u : 0x7F0000FFu};
+        }));
+        QCOMPARE(MainFormProbe::Work(*window).ReadPixel(0, 0), TColor32{0x00FF8000u});
+        const QImage shown = W("img_work")->grab().toImage();
+        QCOMPARE(shown.pixel(0, 0), qRgb(0xFF, 0x80, 0x00));
+        QCOMPARE(shown.pixel(1, 1), qRgb(0x00, 0x00, 0xFF));
+    }
+
+    void open_cancelledChangesNothing() {
+        dialogs->ExpectFile(QStringLiteral("dlg_open"), std::nullopt);
+        QTest::mouseClick(B("btn_open"), Qt::LeftButton);
+        QVERIFY(!B("btn_save")->isEnabled());
+        QCOMPARE(dialogs->calls.size(), std::size_t{1});
+        // The picture dialog's settings.
+        const FileDialogSpec& spec = dialogs->calls.front().spec;
+        QCOMPARE(spec.mode, FileDialogSpec::Mode::Open);
+        QCOMPARE(spec.default_suffix, QStringLiteral("bmp"));
+        QVERIFY(spec.preview);
+        QVERIFY(spec.filter.startsWith(QStringLiteral("Alle (*.bmp;*.jpg;*.jpeg;*.ico;*.emf;*.wmf)|")));
+    }
+
+    void open_failureKeepsEverything_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("unknown extension") << "bild.png" << QByteArray("\x89PNG\r\n");
+        QTest::newRow("no extension") << "bild" << QByteArray("BM");
+        QTest::newRow("broken bmp") << "kaputt.bmp" << QByteArray("BM\x10\0\0\0garbage", 14);
+        QTest::newRow("missing file") << "fehlt.bmp" << QByteArray();
+    }
+    void open_failureKeepsEverything() {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        Open(MakeGrey(5, 4));
+        const QString path = dir->filePath(file);
+        if (!content.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        TBitmap32& frame = MainFormProbe::Frame(*window);
+        frame.WritePixel(0, 0, TColor32{0xFF00FF00u});
+        const TColor32 before = MainFormProbe::Work(*window).ReadPixel(4, 3);
+
+        dialogs->ExpectFile(QStringLiteral("dlg_open"), path);
+        dialogs->ExpectMessage();
+        QTest::mouseClick(B("btn_open"), Qt::LeftButton);
+        const auto& call = dialogs->calls.back();
+        QCOMPARE(call.name, QStringLiteral("Fehler"));
+        QCOMPARE(call.text, QStringLiteral("Fehler beim Öffnen der Datei!"));
+        QCOMPARE(call.icon, MessageIcon::Error);
+        QCOMPARE(MainFormProbe::Work(*window).Width(), 5);
+        QCOMPARE(MainFormProbe::Work(*window).ReadPixel(4, 3), before);
+        QCOMPARE(frame.ReadPixel(0, 0), TColor32{0xFF00FF00u});  // the frame was not touched
+        QVERIFY(B("btn_save")->isEnabled());
+        QCOMPARE(window->OpenedFileName(), path);
+    }
+
+    void open_failureStillRefreshesTheDoneMark() {
+        if (!Built([] {
+                TBitmap32 b;
+                b.SetSize(1, 1);
+                b.WritePixel(0, 0, TColor32{0xFFFFFFFFu});
+                if (!LineColorPresent(b, TColor32{0xFFFFFFFFu})) throw std::logic_error("not built");
+            }))
+            QSKIP("the Anti Line passes are not built yet");
+        Open(MakeBmp(QStringLiteral("white.bmp"), 3, 3, [](int, int) { return TColor32{0xFFFFFFFFu}; }));
+        QTest::mouseClick(B("BtnToolAL"), Qt::LeftButton);
+        auto* swatch = W<ColorSwatch>("ColorAntiLine");
+        QCOMPARE(swatch->Caption(), QStringLiteral("✓"));  // no black in the picture
+        QCOMPARE(swatch->toolTip(), QStringLiteral("Linienfarbe zum Entfernen (Keine weiteren Vorkommnisse)"));
+        swatch->SetColor(clWhite);
+
+        dialogs->ExpectFile(QStringLiteral("dlg_open"), dir->filePath(QStringLiteral("fehlt.bmp")));
+        dialogs->ExpectMessage();
+        QTest::mouseClick(B("btn_open"), Qt::LeftButton);
+        QCOMPARE(swatch->Caption(), QString());
+        QCOMPARE(swatch->toolTip(), QStringLiteral("Linienfarbe zum Entfernen"));
+    }
+
+    void saveAndReopen() {
+        Open(MakeBmp(QStringLiteral("a.bmp"), 6, 5, [](int x, int y) {
+            return TColor32{static_cast<std::uint32_t>(x * 0x10203 + y * 0x300000) | (x == 0 ? 0u : 0xFF000000u)};
+        }));
+        const QString target = dir->filePath(QStringLiteral("b.jpg"));  // the name does not change the format
+        dialogs->ExpectFile(QStringLiteral("dlg_save"), target);
+        QTest::mouseClick(B("btn_save"), Qt::LeftButton);
+        QCOMPARE(dialogs->calls.back().spec.mode, FileDialogSpec::Mode::Save);
+        QFile saved(target);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.read(2), QByteArray("BM"));
+        saved.close();
+
+        const QString bmp = dir->filePath(QStringLiteral("b.bmp"));
+        QVERIFY(QFile::rename(target, bmp));
+        TBitmap32 before;
+        before.CopyFrom(MainFormProbe::Work(*window));
+        MainFormProbe::Work(*window).Clear();
+        Open(bmp);
+        const TBitmap32& after = MainFormProbe::Work(*window);
+        QCOMPARE(after.Width(), 6);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 6; ++x) QCOMPARE(after.ReadPixel(x, y), before.ReadPixel(x, y));
+    }
+
+    void save_failureGoesToTheErrorReport() {
+        Open(MakeGrey(3, 3));
+        const QString target = dir->filePath(QStringLiteral("kein/Ordner/x.bmp"));
+        dialogs->ExpectFile(QStringLiteral("dlg_save"), target);
+        dialogs->ExpectError();
+        QTest::mouseClick(B("btn_save"), Qt::LeftButton);
+        const auto& call = dialogs->calls.back();
+        QCOMPARE(call.kind, QStringLiteral("error"));
+        QVERIFY2(call.text.contains(QStringLiteral("kann nicht erstellt werden")), qPrintable(call.text));
+        QVERIFY(call.text.endsWith(QLatin1Char('.')));
+        QVERIFY(B("btn_save")->isEnabled());
+    }
+
+    void generalErrorText_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Datei x kann nicht erstellt werden" << "Datei x kann nicht erstellt werden.";
+        QTest::newRow("digit") << "E/A-Fehler 5" << "E/A-Fehler 5.";
+        QTest::newRow("full stop") << "Fertig." << "Fertig.";
+        QTest::newRow("exclamation") << "Fehler!" << "Fehler!";
+        QTest::newRow("parenthesis") << "Fehler (x)" << "Fehler (x)";
+        QTest::newRow("umlaut") << "Größe" << "Größe.";
+        QTest::newRow("empty") << "" << "";
+    }
+    void generalErrorText() {
+        QFETCH(QString, what);
+        QFETCH(QString, shown);
+        QCOMPARE(GeneralErrorText(what), shown);
+    }
+
+    void nameFilters() {
+        QCOMPARE(QtNameFilters(QStringLiteral("Alle (*.bmp;*.jpg)|*.bmp;*.jpg|Bitmaps (*.bmp)|*.bmp|Text|*.txt")),
+                 QStringLiteral("Alle (*.bmp *.jpg);;Bitmaps (*.bmp);;Text (*.txt)"));
+    }
+
+    void thresholdField_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::newRow("inside") << "77" << 77;
+        QTest::newRow("above") << "300" << 255;
+        QTest::newRow("below") << "-5" << 0;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("not a number") << "abc" << 0;
+    }
+    void thresholdField() {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        auto* spin = W<SpinEdit>("SWGrenze");
+        spin->findChild<QLineEdit*>()->setText(text);
+        QCOMPARE(spin->CurrentValue(), value);
+    }
+
+    void progressPanelSwitchesTheRate() {
+        QTest::mouseClick(B("BtnToolMisc"), Qt::LeftButton);
+        auto* box = W<QCheckBox>("ProgressPanel");
+        box->click();
+        QVERIFY(!box->isChecked());
+        QVERIFY(!W("ActRate")->isEnabled());
+        QVERIFY(!W("LblActRate")->isEnabled());
+        box->click();
+        QVERIFY(W("ActRate")->isEnabled());
+        QVERIFY(W("LblActRate")->isEnabled());
+    }
+
+    // The frame of a long pass, for every variant, with a pass of the usual shape.
+    void passFrame_data() {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<int>("barOffset");  // bar top minus row at an update point
+        QTest::addColumn<QRgb>("fill");
+        QTest::addColumn<QRgb>("outline");
+        QTest::addColumn<bool>("locks");
+        QTest::newRow("S/W Maker") << "sw" << -1 << Rgb(clRed) << Rgb(clMaroon) << true;
+        QTest::newRow("Color Changer") << "cc" << -1 << Rgb(clRed) << Rgb(clMaroon) << true;
+        QTest::newRow("census") << "census" << -1 << Rgb(clYellow) << Rgb(clOlive) << true;
+        QTest::newRow("Multiplier") << "multiply" << -1 << Rgb(clYellow) << Rgb(clOlive) << true;
+        QTest::newRow("Anti Escape") << "ae" << 0 << Rgb(clRed) << Rgb(clMaroon) << true;
+        QTest::newRow("marking") << "mark" << -1 << Rgb(clRed) << Rgb(clMaroon) << false;
+    }
+    void passFrame() {
+        QFETCH(QString, variant);
+        QFETCH(int, barOffset);
+        QFETCH(QRgb, fill);
+        QFETCH(QRgb, outline);
+        QFETCH(bool, locks);
+        const FrameVariant v = variant == "sw"         ? frame_variants::kBlackWhite
+                               : variant == "cc"       ? frame_variants::kColorChanger
+                               : variant == "census"   ? frame_variants::kCensus
+                               : variant == "multiply" ? frame_variants::kMultiplier
+                               : variant == "ae"       ? frame_variants::kAntiEscape
+                                                       : frame_variants::kMarking;
+        Open(MakeGrey(12, 25));
+        W<QSpinBox>("ActRate")->setValue(10);
+        const QStringList locked = LockedControls();
+        const QStringList before = EnabledOf(locked);
+        QList<int> rows;
+        QWidget* bar = W("shp_progress");
+        MainFormProbe::OnUpdatePoint(*window, [&](int row) {
+            rows << row;
+            if (row < 0) return;
+            QCOMPARE(bar->y(), row + barOffset);
+            QVERIFY(bar->isVisible());
+            const QImage shown = bar->grab().toImage();
+            QCOMPARE(shown.pixel(0, 0), outline);
+            QCOMPARE(shown.pixel(3, 2), fill);
+            QCOMPARE(EnabledOf(locked), locks ? QStringList() : before);
+            QVERIFY(B("btn_exit")->isEnabled());
+            QCOMPARE(Shown(W("img_work")).pixel(5, row), qRgb(0, 255, 0));
+        });
+        MainFormProbe::Run(*window, v, [&](PassFrame& frame) { return RowPass(MainFormProbe::Work(*window), frame); });
+        QCOMPARE(rows, (QList<int>{0, 10, 20, -1}));
+        QVERIFY(bar->isHidden());
+        // The standard colours are back for the next pass.
+        QCOMPARE(bar->grab().toImage().pixel(3, 2), Rgb(clRed));
+        QCOMPARE(EnabledOf(locked), locks ? locked : before);
+        QCOMPARE(Shown(W("img_work")).pixel(5, 24), qRgb(0, 255, 0));
+    }
+
+    void passFrame_progressPanelUnchecked() {
+        Open(MakeGrey(8, 25));
+        W<QCheckBox>("ProgressPanel")->setChecked(false);
+        QList<int> rows;
+        QWidget* bar = W("shp_progress");
+        bool bar_seen = false;
+        MainFormProbe::OnUpdatePoint(*window, [&](int row) { rows << row; });
+        MainFormProbe::Run(*window, frame_variants::kBlackWhite, [&](PassFrame& frame) {
+            return RowPass(MainFormProbe::Work(*window), frame, [&](int) { bar_seen |= bar->isVisible(); });
+        });
+        QCOMPARE(rows, QList<int>{-1});
+        QVERIFY(!bar_seen);
+        QVERIFY(!W("ActRate")->isEnabled());  // follows the unchecked box after the unlock
+        QVERIFY(B("btn_open")->isEnabled());
+        QCOMPARE(Shown(W("img_work")).pixel(1, 20), qRgb(0, 255, 0));
+    }
+
+    void passFrame_actRateOneAndListUnlock() {
+        Open(MakeGrey(3, 4));
+        W<QSpinBox>("ActRate")->setValue(1);
+        QList<int> rows;
+        MainFormProbe::OnUpdatePoint(*window, [&](int row) { rows << row; });
+        MainFormProbe::Run(*window, frame_variants::kColorChanger,
+                           [&](PassFrame& frame) { return RowPass(MainFormProbe::Work(*window), frame); });
+        QCOMPARE(rows, (QList<int>{0, 1, 2, 3, -1}));
+        // The first unlock enables the list, and with a picture the colour table button.
+        QVERIFY(W("listbox")->isEnabled());
+        QVERIFY(B("btn_farbtabelle")->isEnabled());
+    }
+
+    void passFrame_failingPassStillUnlocks() {
+        Open(MakeGrey(3, 4));
+        dialogs->ExpectError();
+        RunGuarded(*dialogs, window, [this] {
+            MainFormProbe::Run(*window, frame_variants::kBlackWhite,
+                               [](PassFrame&) -> PassResult { throw std::runtime_error("kaputt"); });
+        });
+        QCOMPARE(dialogs->calls.back().text, QStringLiteral("kaputt."));
+        QVERIFY(B("btn_open")->isEnabled());
+        QVERIFY(W("shp_progress")->isHidden());
+    }
+
+    void closingDuringAPass_data() {
+        QTest::addColumn<bool>("realPass");
+        QTest::newRow("row pass") << false;
+        QTest::newRow("S/W Maker") << true;
+    }
+    void closingDuringAPass() {
+        QFETCH(bool, realPass);
+        if (realPass && !BlackWhiteBuilt()) QSKIP("the S/W pass is not built yet");
+        Open(MakeGrey(10, 25));
+        if (realPass) {
+            dialogs->ExpectMessage();
+            QTest::mouseClick(B("BtnToolSW"), Qt::LeftButton);
+        }
+        QList<int> rows;
+        MainFormProbe::OnUpdatePoint(*window, [&](int row) {
+            rows << row;
+            // The user closes the window; the close arrives at the next update point.
+            if (row == 10) QTimer::singleShot(0, B("btn_exit"), &QPushButton::click);
+        });
+        if (realPass)
+            QTest::mouseClick(B("MakeSW"), Qt::LeftButton);
+        else
+            MainFormProbe::Run(*window, frame_variants::kBlackWhite,
+                               [&](PassFrame& frame) { return RowPass(MainFormProbe::Work(*window), frame); });
+        QCOMPARE(rows, (QList<int>{0, 10, 20, -1}));
+        QVERIFY(!window->isVisible());
+        QVERIFY(MainFormProbe::Reference(*window).Empty());  // released by the close
+        const TBitmap32& work = MainFormProbe::Work(*window);
+        const TColor32 untouched = PackColor32(9 * 9, 24 * 9, 100, 0xFF);
+        QVERIFY(work.ReadPixel(9, 20) != PackColor32(9 * 9, 20 * 9, 100, 0xFF));  // row 20 was done
+        QCOMPARE(work.ReadPixel(9, 24), untouched);                               // row 21 never began
+        QVERIFY(B("btn_open")->isEnabled());
+        QVERIFY(B("MakeSW")->isEnabled());
+    }
+
+    void escapeClosesFromAnyControl() {
+        dialogs->ExpectMessage();
+        QTest::mouseClick(B("BtnToolSW"), Qt::LeftButton);
+        W("SWGrenze")->setFocus();
+        QTest::keyClick(W("SWGrenze"), Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+    }
+
+    void blackWhite_endToEnd() {
+        if (!BlackWhiteBuilt()) QSKIP("the S/W pass is not built yet");
+        // Intensity (61 r + 174 g + 21 b) >> 8: grey 127 and 128 around the default threshold.
+        Open(MakeBmp(QStringLiteral("sw.bmp"), 2, 1, [](int x, int) { return GrayColor32(x == 0 ? 127 : 128, 0xFF); }));
+        dialogs->ExpectMessage();
+        QTest::mouseClick(B("BtnToolSW"), Qt::LeftButton);
+        QTest::mouseClick(B("MakeSW"), Qt::LeftButton);
+        const TBitmap32& work = MainFormProbe::Work(*window);
+        QCOMPARE(work.ReadPixel(0, 0), TColor32{0x00000000u});
+        QCOMPARE(work.ReadPixel(1, 0), TColor32{0x00FFFFFFu});
+        const QImage shown = W("img_work")->grab().toImage();
+        QCOMPARE(shown.pixel(0, 0), qRgb(0, 0, 0));
+        QCOMPARE(shown.pixel(1, 0), qRgb(255, 255, 255));
+        QVERIFY(B("btn_save")->isEnabled());
+    }
+
+    void census_onSwitchToTheAnalyzer() {
+        if (!CensusBuilt()) QSKIP("the census is not built yet");
+        Open(MakeBmp(QStringLiteral("c.bmp"), 4, 3, [](int x, int y) {
+            return y == 0 ? TColor32{0xFFFF0000u} : TColor32{x == 3 ? 0x000000FFu : 0xFF0000FFu};
+        }));
+        QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
+        auto* list = W<QListView>("listbox");
+        // Red first (first occurrence); blue once although two alphas occur.
+        QCOMPARE(list->model()->rowCount(), 2);
+        QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("R=255 G=000 B=000"));
+        QCOMPARE(W<QLabel>("lbl_farben_value")->text(), QStringLiteral("2"));
+        QVERIFY(list->isEnabled());
+        QCOMPARE(MainFormProbe::Reference(*window).ReadPixel(3, 2), TColor32{0x000000FFu});
+        // Painted in its own colour.
+        const QImage shown = list->viewport()->grab().toImage();
+        QCOMPARE(shown.pixel(list->visualRect(list->model()->index(1, 0)).topLeft() + QPoint(1, 1)), qRgb(0, 0, 255));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
