@@ -33,15 +33,23 @@ constexpr int kRightColumnWidth = 185;
 constexpr int kControlBlockHeight = 105;
 constexpr int kToolBarHeight = 49;
 
+// Tahoma where it is installed, else the narrow sans fonts of the same width class.
+QFont Tahoma() {
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+                      QStringLiteral("Arial"), QStringLiteral("DejaVu Sans Condensed")});
+    return font;
+}
+
 QFont TahomaFont(int points, bool bold) {
-    QFont font(QStringLiteral("Tahoma"));
+    QFont font = Tahoma();
     font.setPointSize(points);
     font.setBold(bold);
     return font;
 }
 
 QFont PixelFont(int pixels, bool bold) {
-    QFont font(QStringLiteral("Tahoma"));
+    QFont font = Tahoma();
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;
@@ -256,8 +264,8 @@ void TMainForm::CreateColorAnalyzer(QWidget* parent) {
     pnl_color_bottom = Panel(pnl_coloranalyzer, "pnl_color_bottom");
     pnl_color_bottom->setGeometry(0, 0, kRightColumnWidth, 81);
     const QFont bold = TahomaFont(8, true);
-    Label(pnl_color_bottom, "lbl_farben_name", QStringLiteral("Farbanzahl:"), 8, 6, bold);
-    lbl_farben_value = Label(pnl_color_bottom, "lbl_farben_value", QStringLiteral("0"), 80, 6, bold);
+    QLabel* name = Label(pnl_color_bottom, "lbl_farben_name", QStringLiteral("Farbanzahl:"), 8, 6, bold);
+    lbl_farben_value = Label(pnl_color_bottom, "lbl_farben_value", QStringLiteral("0"), name->geometry().right() + 5, 6, bold);
     lbl_farben_value->setMinimumWidth(90);
     btn_markentf = Button(pnl_color_bottom, "btn_markentf", QStringLiteral("Markierung entfernen"), QRect(8, 24, 169, 25), bold);
     btn_markentf->setEnabled(false);
