@@ -3,6 +3,7 @@
 // The window's list and the colour dialog show it; the colour table writes it.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,15 +22,29 @@ public:
     const std::vector<ColorItem>& items() const noexcept { return items_; }
     std::size_t size() const noexcept { return items_.size(); }
     const ColorItem& operator[](std::size_t i) const { return items_[i]; }
-    void Clear() noexcept { items_.clear(); }
-    void Append(TColor color) { items_.push_back(ColorItem{ColorToText(color), color}); }
+    void Clear() noexcept {
+        items_.clear();
+        index_.clear();
+        index_valid_ = false;
+    }
+    void Append(TColor color) {
+        items_.push_back(ColorItem{ColorToText(color), color});
+        index_valid_ = false;
+    }
     void SetText(std::size_t i, std::string text) { items_.at(i).text = std::move(text); }
     void ResetText(std::size_t i) { items_.at(i).text = ColorToText(items_.at(i).color); }
-    // Index of the item with that colour, or -1.
+    // Index of the (first) item with that colour, or -1.
     long IndexOf(TColor color) const noexcept;
 
 private:
+    struct IndexEntry {
+        std::int32_t color;
+        std::size_t position;
+    };
     std::vector<ColorItem> items_;
+    // Colours sorted for IndexOf, built on its first call after the list changed.
+    mutable std::vector<IndexEntry> index_;
+    mutable bool index_valid_ = false;
 };
 
 // The census: clears the list and fills it in first-occurrence order (alpha ignored).

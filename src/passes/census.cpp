@@ -1,0 +1,67 @@
+// The colour census: one item per distinct colour (alpha ignored), in order of first occurrence.
+// Membership is a bit per possible colour, so the pass stays linear in the pixels however many
+// colours a photo has; the 2 MB of bits come in 8 KB pages, only for the blue values that occur.
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "passes/colour_list.h"
+
+namespace orbasel {
+
+namespace {
+
+class SeenColours {
+public:
+    // True when c was not seen before; it is seen from now on.
+    bool Insert(TColor c) {
+        const auto v = static_cast<std::uint32_t>(c.value);
+        auto& page = pages_[v >> 16 & 0xFF];
+        if (!page) page = std::make_unique<std::uint64_t[]>(kWordsPerPage);  // zeroed
+        std::uint64_t& word = page[(v & 0xFFFF) >> 6];
+        const std::uint64_t bit = std::uint64_t{1} << (v & 63);
+        if (word & bit) return false;
+        word |= bit;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kWordsPerPage = (1 << 16) / 64;
+    std::array<std::unique_ptr<std::uint64_t[]>, 256> pages_;
+};
+
+}  // namespace
+
+PassResult AnalyzeColors(const TBitmap32& picture, ColorList& list, PassFrame& frame) {
+    PassResult result;
+    list.Clear();
+    SeenColours seen;
+    const int w = picture.Width();
+    const int h = picture.Height();
+    // Runs of one value are the rule in line art; a pixel equal to the one before is never new.
+    bool have_previous = false;
+    TColor32 previous{0};
+    for (int y = 0; y < h; ++y) {
+        if (frame.Terminated()) {
+            result.terminated = true;
+            break;
+        }
+        frame.RowStep(y);
+        for (int x = 0; x < w; ++x) {
+            if (frame.Terminated()) {
+                result.terminated = true;
+                break;
+            }
+            const TColor32 p = picture.ReadPixel(x, y);
+            if (have_previous && p == previous) continue;
+            have_previous = true;
+            previous = p;
+            const TColor c = Color32ToWinColor(p);
+            if (seen.Insert(c)) list.Append(c);
+        }
+        frame.UpdatePoint(y);
+    }
+    return result;
+}
+
+}  // namespace orbasel
