@@ -765,6 +765,106 @@ private slots:
         QVERIFY(B("btn_save")->isEnabled());
     }
 
+    void colorChanger() {
+        // Opaque black and red, and black with alpha 0 that no swatch colour matches.
+        Open(MakeBmp(QStringLiteral("cc.bmp"), 3, 1, [](int x, int) {
+            return TColor32{x == 0 ? 0xFF000000u : x == 1 ? 0xFFFF0000u : 0x00000000u};
+        }));
+        QTest::mouseClick(B("BtnToolCC"), Qt::LeftButton);
+        W<ColorSwatch>("ColorChangerDest")->SetColor(clRed);
+        const TBitmap32& work = MainFormProbe::Work(*window);
+        QTest::mouseClick(B("BtnColorSwap"), Qt::LeftButton);
+        QCOMPARE(work.ReadPixel(0, 0), TColor32{0xFFFF0000u});
+        QCOMPARE(work.ReadPixel(1, 0), TColor32{0xFF000000u});
+        QCOMPARE(work.ReadPixel(2, 0), TColor32{0x00000000u});
+        QTest::mouseClick(B("BtnColorReplace"), Qt::LeftButton);
+        QCOMPARE(work.ReadPixel(1, 0), TColor32{0xFFFF0000u});
+        QCOMPARE(Shown(W("img_work")).pixel(1, 0), qRgb(255, 0, 0));
+        QVERIFY(B("BtnToolCA")->isEnabled());
+    }
+
+    void antiLine_directionAndDoneMark() {
+        // red | black line three wide | blue; the arrow pointing right lets red grow into the line.
+        Open(MakeBmp(QStringLiteral("al.bmp"), 5, 2, [](int x, int) {
+            return TColor32{x == 0 ? 0xFFFF0000u : x == 4 ? 0xFF0000FFu : 0xFF000000u};
+        }));
+        QTest::mouseClick(B("BtnToolAL"), Qt::LeftButton);
+        auto* mark = W<ColorSwatch>("ColorAntiLine");
+        QCOMPARE(mark->Caption(), QString());
+        QCOMPARE(mark->toolTip(), QStringLiteral("Linienfarbe zum Entfernen"));
+        const TBitmap32& work = MainFormProbe::Work(*window);
+        QTest::mouseClick(B("RightBtn"), Qt::LeftButton);
+        QCOMPARE(work.ReadPixel(1, 0), TColor32{0xFFFF0000u});
+        QCOMPARE(work.ReadPixel(2, 0), TColor32{0xFF000000u});
+        QCOMPARE(mark->Caption(), QString());
+        QTest::mouseClick(B("AutoBtnA"), Qt::LeftButton);
+        QCOMPARE(work.ReadPixel(2, 1), TColor32{0xFFFF0000u});
+        QCOMPARE(work.ReadPixel(3, 1), TColor32{0xFF0000FFu});
+        QCOMPARE(mark->Caption(), QStringLiteral("✓"));
+        QCOMPARE(mark->toolTip(), QStringLiteral("Linienfarbe zum Entfernen (Keine weiteren Vorkommnisse)"));
+        QVERIFY(B("RightBtn")->isEnabled());
+    }
+
+    void antiEscape_closesAGap() {
+        Open(MakeBmp(QStringLiteral("ae.bmp"), 5, 3, [](int x, int y) {
+            return TColor32{y == 1 && (x == 1 || x == 3) ? 0xFF000000u : 0xFFFFFFFFu};
+        }));
+        dialogs->ExpectMessage();
+        QTest::mouseClick(B("BtnToolAE"), Qt::LeftButton);
+        QTest::mouseClick(B("BtnAntiEscapeStart"), Qt::LeftButton);
+        QCOMPARE(MainFormProbe::Work(*window).ReadPixel(2, 1), TColor32{0xFFFF0000u});
+        QCOMPARE(MainFormProbe::Work(*window).ReadPixel(2, 0), TColor32{0xFFFFFFFFu});
+    }
+
+    void multiplier() {
+        Open(MakeBmp(QStringLiteral("m1.bmp"), 4, 2, [](int, int) { return PackColor32(128, 200, 255, 0); }));
+        const QString second = MakeBmp(QStringLiteral("m2.bmp"), 2, 3, [](int, int) { return PackColor32(128, 100, 1, 0xFF); });
+        QTest::mouseClick(B("BtnToolMultiply"), Qt::LeftButton);
+        dialogs->ExpectFile(QStringLiteral("dlg_open2"), second);
+        dialogs->ExpectMessage();
+        QTest::mouseClick(B("BtnLetMultiply"), Qt::LeftButton);
+        QCOMPARE(dialogs->calls.back().text,
+                 QStringLiteral("Warnung! Die Bilder sind unterschiedlich groß. Das Ergebnis könnte unerwünscht sein."));
+        const TBitmap32& work = MainFormProbe::Work(*window);
+        QCOMPARE(work.ReadPixel(1, 1), PackColor32(64, 78, 1, 0xFF));
+        QCOMPARE(work.ReadPixel(2, 1), PackColor32(128, 200, 255, 0));  // outside the overlap
+
+        // A second picture that cannot be read: the reader's own text in the general error report.
+        dialogs->ExpectFile(QStringLiteral("dlg_open2"), dir->filePath(QStringLiteral("x.png")));
+        dialogs->ExpectError();
+        QTest::mouseClick(B("BtnLetMultiply"), Qt::LeftButton);
+        QCOMPARE(dialogs->calls.back().text, QStringLiteral("Unbekannte Bilddateierweiterung (.png)")  // ")" sorts before ".");
+        QCOMPARE(work.ReadPixel(1, 1), PackColor32(64, 78, 1, 0xFF));
+        QVERIFY(B("BtnLetMultiply")->isEnabled());
+    }
+
+    void marking_clickAndRemove() {
+        Open(MakeBmp(QStringLiteral("mk.bmp"), 3, 2, [](int x, int y) {
+            return TColor32{x == 1 && y == 1 ? 0xFF00FF00u : 0xFF808080u};
+        }));
+        QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
+        QTest::mouseClick(W("img_work"), Qt::LeftButton, {}, QPoint(1, 1));
+        const TBitmap32& work = MainFormProbe::Work(*window);
+        const TBitmap32& frame = MainFormProbe::Frame(*window);
+        QCOMPARE(work.ReadPixel(1, 1), TColor32{0xFFFF0000u});             // marker colour
+        QCOMPARE(work.ReadPixel(0, 0).value & 0xFF000000u, 0u);            // grey, alpha 0
+        QCOMPARE(frame.ReadPixel(0, 3), TColor32{0xFF00FF00u});            // tick on the left edge
+        QCOMPARE(frame.ReadPixel(3, 5), TColor32{0xFF00FF00u});            // and on the bottom edge
+        QVERIFY(B("btn_markentf")->isEnabled());
+        QCOMPARE(W<QListView>("listbox")->currentIndex().row(), 1);
+        // Leaving the analyzer brings the picture back.
+        QTest::mouseClick(B("BtnToolCC"), Qt::LeftButton);
+        QCOMPARE(work.ReadPixel(1, 1), TColor32{0xFF00FF00u});
+        QCOMPARE(frame.ReadPixel(0, 3), TColor32{0xFF000000u});
+        QVERIFY(!B("btn_markentf")->isEnabled());
+    }
+
+    void enterOpensThePicture() {
+        dialogs->ExpectFile(QStringLiteral("dlg_open"), std::nullopt);
+        QTest::keyClick(window, Qt::Key_Return);
+        QVERIFY(dialogs->Done());
+    }
+
     // For looking at the layout: ORBASEL_UI_SCREENSHOTS=folder saves the window with each panel.
     void layoutScreenshots() {
         const QString folder = qEnvironmentVariable("ORBASEL_UI_SCREENSHOTS");
