@@ -833,7 +833,8 @@ private slots:
         dialogs->ExpectFile(QStringLiteral("dlg_open2"), dir->filePath(QStringLiteral("x.png")));
         dialogs->ExpectError();
         QTest::mouseClick(B("BtnLetMultiply"), Qt::LeftButton);
-        QCOMPARE(dialogs->calls.back().text, QStringLiteral("Unbekannte Bilddateierweiterung (.png)")  // ")" sorts before ".");
+        // No full stop added: ")" sorts before ".".
+        QCOMPARE(dialogs->calls.back().text, QStringLiteral("Unbekannte Bilddateierweiterung (.png)"));
         QCOMPARE(work.ReadPixel(1, 1), PackColor32(64, 78, 1, 0xFF));
         QVERIFY(B("BtnLetMultiply")->isEnabled());
     }
