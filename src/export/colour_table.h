@@ -19,6 +19,9 @@ private:
     int code_;
 };
 
+// The error for an errno of a failed create, write or close (0 is not passed: a short write is ENOSPC).
+ColourTableError ColourTableErrorFor(int error_number);
+
 // The file's bytes. picture_path is the picture file last chosen for opening (any separators).
 std::string ColourTableText(const std::string& picture_path, const ColorList& list);
 
