@@ -18,7 +18,6 @@ namespace orbasel {
 
 void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    static_cast<void>(event);
     if (shown_once_) return;
     shown_once_ = true;
     Guard([this] { FormShow(); });
