@@ -13,6 +13,10 @@ namespace orbasel::metafile {
 
 namespace {
 
+// Strokes run through pixel centres. Qt's one-pixel lines take the pixels whose centres lie in
+// (start, end]; just short of the centre they take [start, end), which is the display's rule.
+constexpr double kPixelCentre = 0.49;
+
 double Clamp(double v, double limit) {
     if (!std::isfinite(v)) return 0;
     return std::clamp(v, -limit, limit);
@@ -228,7 +232,7 @@ void Player::DrawClosed(const QPainterPath& outline, std::optional<QRect> exact_
             painter_.fillPath(fill, brush);
         }
     }
-    if (!state_.pen.null()) painter_.strokePath(outline.translated(0.5, 0.5), MakePen());
+    if (!state_.pen.null()) painter_.strokePath(outline.translated(kPixelCentre, kPixelCentre), MakePen());
 }
 
 void Player::DrawOpen(const QPainterPath& line) {
@@ -238,7 +242,7 @@ void Player::DrawOpen(const QPainterPath& line) {
     }
     if (state_.pen.null()) return;
     ApplyClip();
-    painter_.strokePath(line.translated(0.5, 0.5), MakePen());
+    painter_.strokePath(line.translated(kPixelCentre, kPixelCentre), MakePen());
 }
 
 void Player::MoveTo(QPointF p) {
