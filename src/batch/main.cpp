@@ -1,13 +1,35 @@
 #include <unistd.h>
 
+#include <QGuiApplication>
+#include <algorithm>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "batch/batch.h"
 
+namespace {
+
+bool EndsWithNoCase(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() &&
+           std::equal(suffix.rbegin(), suffix.rend(), s.rbegin(),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
+
+    // Metafile text needs Qt's font database, which needs an application object; the others
+    // start faster without one. No window is ever shown, so no display is needed.
+    std::unique_ptr<QGuiApplication> app;
+    if (std::any_of(args.begin(), args.end(),
+                    [](const std::string& a) { return EndsWithNoCase(a, ".emf") || EndsWithNoCase(a, ".wmf"); })) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    }
     return orbasel::RunBatch(args, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
 }
