@@ -1,7 +1,10 @@
 // Anti Escape: fills one-pixel gaps in lines wherever one of eight 3 x 3 patterns occurs. In place:
 // every test reads the buffer as it is now, so with the escape colour equal to the line colour a
 // filled gap counts as a line cell for every later test.
+#include <algorithm>
+
 #include "passes/passes.h"
+#include "passes/row_scan.h"
 
 namespace orbasel {
 
@@ -58,6 +61,7 @@ private:
 template <bool kLineIsOuter>
 PassResult Run(TBitmap32& picture, TColor32 line, TColor32 escape, PassFrame& frame) {
     const Cells<kLineIsOuter> cells(picture, line);
+    auto is_line = [line](TColor32 p) { return p == line; };
     PassResult result;
     const int w = picture.Width();
     const int h = picture.Height();
@@ -67,16 +71,26 @@ PassResult Run(TBitmap32& picture, TColor32 line, TColor32 escape, PassFrame& fr
             break;
         }
         frame.RowStep(y);
-        for (int x = 0; x < w; ++x) {
+        // Every pattern starts with a line test on (x, y), (x+1, y), (x+2, y) or (x, y+1), and
+        // nothing is filled before a pattern fires, so positions without a line cell there are
+        // passed over. next_row and next_below are the next line cells in rows y and y+1; a fill
+        // with an escape colour other than the line colour neither makes nor removes line cells,
+        // so they stay valid until the escape colour is the line colour and a pattern fires.
+        int next_row = -1, next_below = -1;
+        for (int x = 0; x < w;) {
             if (frame.Terminated()) {
                 result.terminated = true;
                 break;
             }
-            // Every pattern starts with a line test on one of these four cells, and nothing is
-            // filled before a pattern fires, so without them no pattern can fire here.
-            if (!cells.IsLine(x, y) && !cells.IsLine(x + 1, y) && !cells.IsLine(x + 2, y) &&
-                !cells.IsLine(x, y + 1))
-                continue;
+            if (next_row < x) next_row = scan::Forward(picture, x, y, frame, is_line);
+            if (next_below < x) next_below = scan::Forward(picture, x, y + 1, frame, is_line);
+            const int candidate = std::min(std::max(x, next_row - 2), next_below);
+            if (candidate >= w || frame.Terminated()) {
+                // Without a line cell ahead the row is done; a stopped scan leaves it to the test above.
+                if (candidate < w) continue;
+                break;
+            }
+            x = candidate;
             for (const Pattern& pattern : kPatterns) {
                 bool fires = true;
                 for (int i = 0; i < pattern.count && fires; ++i) {
@@ -86,8 +100,10 @@ PassResult Run(TBitmap32& picture, TColor32 line, TColor32 escape, PassFrame& fr
                 if (fires) {
                     picture.WritePixel(x + pattern.fill_dx, y + pattern.fill_dy, escape);
                     ++result.pixels_written;
+                    if (escape == line) next_row = next_below = -1;
                 }
             }
+            ++x;
         }
         frame.UpdatePoint(y);
     }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "passes/passes.h"
+#include "passes/row_scan.h"
 
 namespace orbasel {
 
@@ -18,17 +19,17 @@ PassResult AntiLinePass(TBitmap32& picture, int dx, int dy, TColor32 line, PassF
     const int rows = h - std::abs(dy);
     if (columns <= 0 || rows <= 0) return result;
     const int x_first = dx < 0 ? w - 1 : 0;
-    const int x_step = dx < 0 ? -1 : 1;
+    const int x_last = dx < 0 ? w - columns : columns - 1;
     const int y_first = dy < 0 ? h - 1 : 0;
     const int y_step = dy < 0 ? -1 : 1;
+    auto is_line = [line](TColor32 p) { return p == line; };
+    auto beyond = [&](int x) { return dx < 0 ? x < x_last : x > x_last; };
 
     int y = y_first;
     for (int row = 0; row < rows; ++row, y += y_step) {
-        const int ny = y + dy;
-        int x = x_first;
-        for (int col = 0; col < columns; ++col, x += x_step) {
+        for (int x = x_first;;) {
             if (picture.ReadPixel(x, y) == line) {
-                const TColor32 neighbour = picture.ReadPixel(x + dx, ny);
+                const TColor32 neighbour = picture.ReadPixel(x + dx, y + dy);
                 if (neighbour != line) {
                     picture.WritePixel(x, y, neighbour);
                     ++result.pixels_written;
@@ -39,6 +40,15 @@ PassResult AntiLinePass(TBitmap32& picture, int dx, int dy, TColor32 line, PassF
                 result.terminated = true;
                 break;
             }
+            // Up to the next line pixel every step does nothing. The scan tests before each pixel,
+            // which is the test after the step before it.
+            x = dx < 0 ? scan::Backward(picture, x - 1, y, frame, is_line)
+                       : scan::Forward(picture, x + 1, y, frame, is_line);
+            if (frame.Terminated()) {
+                result.terminated = true;
+                break;
+            }
+            if (beyond(x)) break;
         }
     }
     return result;
@@ -46,19 +56,15 @@ PassResult AntiLinePass(TBitmap32& picture, int dx, int dy, TColor32 line, PassF
 
 std::size_t CountLineColorPixels(const TBitmap32& picture, TColor32 line) noexcept {
     std::size_t count = 0;
-    const int w = picture.Width();
-    const int h = picture.Height();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) count += picture.ReadPixel(x, y) == line;
+    for (int y = 0; y < picture.Height(); ++y) count += scan::CountInRow(picture, y, line);
     return count;
 }
 
 bool LineColorPresent(const TBitmap32& picture, TColor32 line) noexcept {
+    const PassFrame& never = scan::NeverTerminated();
     const int w = picture.Width();
-    const int h = picture.Height();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (picture.ReadPixel(x, y) == line) return true;
+    for (int y = 0; y < picture.Height(); ++y)
+        if (scan::Forward(picture, 0, y, never, [line](TColor32 p) { return p == line; }) < w) return true;
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "passes/colour_list.h"
+#include "passes/row_scan.h"
 
 namespace orbasel {
 
@@ -38,26 +39,22 @@ PassResult AnalyzeColors(const TBitmap32& picture, ColorList& list, PassFrame& f
     SeenColours seen;
     const int w = picture.Width();
     const int h = picture.Height();
-    // Runs of one value are the rule in line art; a pixel equal to the one before is never new.
-    bool have_previous = false;
-    TColor32 previous{0};
     for (int y = 0; y < h; ++y) {
         if (frame.Terminated()) {
             result.terminated = true;
             break;
         }
         frame.RowStep(y);
-        for (int x = 0; x < w; ++x) {
+        for (int x = 0; x < w;) {
             if (frame.Terminated()) {
                 result.terminated = true;
                 break;
             }
             const TColor32 p = picture.ReadPixel(x, y);
-            if (have_previous && p == previous) continue;
-            have_previous = true;
-            previous = p;
             const TColor c = Color32ToWinColor(p);
             if (seen.Insert(c)) list.Append(c);
+            // The rest of a run of one value holds nothing new; the scan tests the request per pixel.
+            x = scan::Forward(picture, x + 1, y, frame, [p](TColor32 q) { return q != p; });
         }
         frame.UpdatePoint(y);
     }
