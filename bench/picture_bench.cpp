@@ -1,6 +1,7 @@
 // Loading and saving a scan-sized picture (4960 x 5280, A4 at 600 dpi) beside the floor of the
 // same work: copying its bytes in memory, and libjpeg decoding with our settings by itself.
 
+#include <cstdio>
 #include <benchmark/benchmark.h>
 
 #include <jpeglib.h>
@@ -173,6 +174,19 @@ void BM_SaveBmp(benchmark::State& state) {
     SetRate(state);
 }
 BENCHMARK(BM_SaveBmp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A new file: no sync is owed to an older version, so this is the cost of the bytes themselves.
+void BM_SaveBmpNewFile(benchmark::State& state) {
+    const std::string target = (Shared().dir / "new.bmp").string();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::remove(target.c_str());
+        state.ResumeTiming();
+        orbasel::SavePictureFile(Shared().picture, target);
+    }
+    SetRate(state);
+}
+BENCHMARK(BM_SaveBmpNewFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // libjpeg by itself with our settings, from memory into a new buffer: the floor for a JPEG load.
 void BM_LibjpegDecode(benchmark::State& state) {

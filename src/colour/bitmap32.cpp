@@ -1,5 +1,7 @@
 #include "colour/bitmap32.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -8,6 +10,21 @@
 #include <stdexcept>
 
 namespace orbasel {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// A scan of many megapixels otherwise costs a page fault every 4 KiB the first time each row is written.
+TColor32* Allocate(std::size_t bytes) {
+    if (bytes < 2 * kHugePage) return static_cast<TColor32*>(std::malloc(bytes));
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = std::aligned_alloc(kHugePage, rounded);
+    if (p != nullptr) madvise(p, rounded, MADV_HUGEPAGE);
+    return static_cast<TColor32*>(p);
+}
+
+}  // namespace
 
 void TBitmap32::FreeStorage::operator()(TColor32* p) const noexcept { std::free(p); }
 
@@ -21,9 +38,9 @@ void TBitmap32::SetSize(int w, int h) {
     if (w > 0 && h > 0) {
         const auto count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
         TColor32* storage = nullptr;
-        // Left undefined: every caller fills it. malloc lets a failure come back as null.
+        // Left undefined: every caller fills it. A failure must come back as null, not as an exception.
         if (count <= static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(TColor32))
-            storage = static_cast<TColor32*>(std::malloc(count * sizeof(TColor32)));
+            storage = Allocate(count * sizeof(TColor32));
         if (storage == nullptr) {
             Notify();
             throw std::runtime_error("Can't allocate the DIB handle");

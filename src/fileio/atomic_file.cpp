@@ -44,7 +44,8 @@ AtomicFile::AtomicFile(std::string target_path) : target_(std::move(target_path)
     temp_.assign(buf.data());
     // mkstemp makes the file private; give it the mode a plain create would, or the old file's.
     struct stat st {};
-    const mode_t mode = stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+    replaces_ = stat(target_.c_str(), &st) == 0;
+    const mode_t mode = replaces_ ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
     fchmod(fd_, mode);
     buffer_.reserve(kBufferSize);
 }
@@ -90,7 +91,9 @@ void AtomicFile::Flush() {
 
 void AtomicFile::Commit() {
     Flush();
-    if (fsync(fd_) != 0 && errno != EINVAL) {
+    // Only a replacement risks what the user had: after a power cut the rename may be on disk
+    // before the data. A new file has nothing to lose, and the sync costs most of a big save.
+    if (replaces_ && fsync(fd_) != 0 && errno != EINVAL) {
         const int e = errno;
         throw FileError(FileError::Stage::Write, e, "Fehler beim Schreiben der Datei " + target_ + ": " + std::strerror(e));
     }

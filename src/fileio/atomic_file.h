@@ -43,6 +43,7 @@ private:
     std::string temp_;
     int fd_ = -1;
     std::string buffer_;
+    bool replaces_ = false;  // the target existed when writing began
     bool committed_ = false;
 };
 
