@@ -1,0 +1,261 @@
+// The pixel passes on a 26-megapixel line-art page (about A4 at 600 dpi: flat colours in a few
+// hundred regions with 2 to 4 pixel black outlines), each beside a loop that only reads and
+// writes every pixel once. Counters (from thread CPU time): MP/s, and x_baseline = time per run
+// divided by the baseline's.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "passes/colour_list.h"
+#include "passes/passes.h"
+
+namespace {
+
+using namespace orbasel;
+
+// Thread CPU time: the machine is shared, and wall time counts the others' work too.
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+constexpr int kWidth = 4288;
+constexpr int kHeight = 6080;  // 26.07 MP
+constexpr TColor32 kLine{0xFF000000};
+
+// Jittered grid Voronoi: each region flat, black where a pixel lies within half the band width of
+// the border between its two nearest seeds. The band is 2 pixels wide at the top left and grows to
+// 4 at the bottom right.
+void MakePage(TBitmap32& page) {
+    constexpr int kCell = 256;
+    const int gw = (kWidth + kCell - 1) / kCell, gh = (kHeight + kCell - 1) / kCell;
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<float> jitter(0.1f, 0.9f);
+    struct Seed {
+        float x, y;
+        TColor32 colour;
+    };
+    std::vector<Seed> seeds;
+    for (int j = 0; j < gh; ++j)
+        for (int i = 0; i < gw; ++i) {
+            const std::uint32_t rgb = static_cast<std::uint32_t>(rng()) & 0xFFFFFF;
+            seeds.push_back({(static_cast<float>(i) + jitter(rng)) * kCell, (static_cast<float>(j) + jitter(rng)) * kCell,
+                             TColor32{0xFF000000u | (rgb == 0 ? 1u : rgb)}});
+        }
+    page.SetSize(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        TColor32* row = page.Row(y);
+        const int cj = y / kCell;
+        for (int x = 0; x < kWidth; ++x) {
+            const int ci = x / kCell;
+            float d1 = 1e30f, d2 = 1e30f;
+            const Seed* s1 = nullptr;
+            const Seed* s2 = nullptr;
+            for (int j = std::max(cj - 1, 0); j <= std::min(cj + 1, gh - 1); ++j)
+                for (int i = std::max(ci - 1, 0); i <= std::min(ci + 1, gw - 1); ++i) {
+                    const Seed& s = seeds[static_cast<std::size_t>(j * gw + i)];
+                    const float dx = s.x - static_cast<float>(x), dy = s.y - static_cast<float>(y);
+                    const float d = dx * dx + dy * dy;
+                    if (d < d1) {
+                        d2 = d1;
+                        s2 = s1;
+                        d1 = d;
+                        s1 = &s;
+                    } else if (d < d2) {
+                        d2 = d;
+                        s2 = &s;
+                    }
+                }
+            const float band = 2.0f + 2.0f * static_cast<float>(x + y) / static_cast<float>(kWidth + kHeight);
+            // Distance to the perpendicular bisector of the two seeds.
+            const float sx = s2->x - s1->x, sy = s2->y - s1->y;
+            const float to_border = (d2 - d1) / (2.0f * std::sqrt(sx * sx + sy * sy));
+            row[x] = to_border < band / 2 ? kLine : s1->colour;
+        }
+    }
+}
+
+// A photo-like picture: smooth gradients with noise, about a million distinct colours.
+void MakePhoto(TBitmap32& photo) {
+    std::mt19937 rng(777);
+    photo.SetSize(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        TColor32* row = photo.Row(y);
+        for (int x = 0; x < kWidth; ++x) {
+            const std::uint32_t r = static_cast<std::uint32_t>(x) * 256 / kWidth;
+            const std::uint32_t g = static_cast<std::uint32_t>(y) * 256 / kHeight;
+            const std::uint32_t b = (static_cast<std::uint32_t>(x + y) / 64 + (rng() & 15)) & 0xFF;
+            row[x] = TColor32{0xFF000000u | r << 16 | g << 8 | b};
+        }
+    }
+}
+
+struct Pictures {
+    TBitmap32 page, pristine, second, photo, frame_buffer;
+    Pictures() {
+        MakePage(pristine);
+        page.CopyFrom(pristine);
+        second.CopyFrom(pristine);
+        MakePhoto(photo);
+        frame_buffer.SetSize(kWidth + 4, kHeight + 4);
+        frame_buffer.Clear();
+    }
+};
+
+Pictures& Shared() {
+    static Pictures p;
+    return p;
+}
+
+double baseline_seconds = 0;  // per run; the baseline is registered first
+
+// Times `run` per iteration; `restore` runs outside the timing before every iteration.
+template <typename Run, typename Restore>
+void Measure(benchmark::State& state, Run run, Restore restore, double megapixels) {
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        restore();
+        state.ResumeTiming();
+        const double start = CpuSeconds();
+        run();
+        seconds += CpuSeconds() - start;
+    }
+    const double per_run = seconds / static_cast<double>(state.iterations());
+    state.counters["MP/s"] = megapixels / per_run;
+    if (baseline_seconds > 0) state.counters["x_baseline"] = per_run / baseline_seconds;
+}
+
+template <typename Run>
+void MeasureOnPage(benchmark::State& state, Run run, bool restore = true) {
+    Pictures& p = Shared();
+    Measure(
+        state, [&] { run(p); },
+        [&] {
+            if (restore) p.page.CopyFrom(p.pristine);
+        },
+        static_cast<double>(p.page.PixelCount()) / 1e6);
+}
+
+void BM_Baseline_ReadWriteEveryPixel(benchmark::State& state) {
+    Pictures& p = Shared();
+    double seconds = 0;
+    for (auto _ : state) {
+        const double start = CpuSeconds();
+        for (int y = 0; y < p.page.Height(); ++y) {
+            TColor32* row = p.page.Row(y);
+            for (int x = 0; x < p.page.Width(); ++x) row[x] = TColor32{row[x].value ^ 0x00000100u};
+        }
+        benchmark::ClobberMemory();
+        seconds += CpuSeconds() - start;
+    }
+    baseline_seconds = seconds / static_cast<double>(state.iterations());
+    state.counters["MP/s"] = static_cast<double>(p.page.PixelCount()) / 1e6 / baseline_seconds;
+    p.page.CopyFrom(p.pristine);
+}
+BENCHMARK(BM_Baseline_ReadWriteEveryPixel)->Unit(benchmark::kMillisecond);
+
+void BM_Replace(benchmark::State& state) {
+    NullFrame f;
+    MeasureOnPage(state, [&](Pictures& p) { ReplaceColor(p.page, kLine, TColor32{0xFF808080}, f); });
+}
+BENCHMARK(BM_Replace)->Unit(benchmark::kMillisecond);
+
+void BM_Swap(benchmark::State& state) {
+    NullFrame f;
+    const TColor32 fill = Shared().pristine.ReadPixel(kWidth / 2, kHeight / 2);
+    MeasureOnPage(state, [&](Pictures& p) { SwapColors(p.page, kLine, fill, f); });
+}
+BENCHMARK(BM_Swap)->Unit(benchmark::kMillisecond);
+
+void BM_Marking(benchmark::State& state) {
+    NullFrame f;
+    // Reads the unmarked reference, so the page needs no restoring.
+    MeasureOnPage(
+        state,
+        [&](Pictures& p) {
+            MarkColor(p.page, p.frame_buffer, p.pristine, TColor{0}, TColor32{0xFFFF0000}, TColor32{0xFF00FF00}, f);
+        },
+        false);
+}
+BENCHMARK(BM_Marking)->Unit(benchmark::kMillisecond);
+
+void BM_BlackWhite(benchmark::State& state) {
+    NullFrame f;
+    MeasureOnPage(state, [&](Pictures& p) { MakeBlackWhite(p.page, 128, f); });
+}
+BENCHMARK(BM_BlackWhite)->Unit(benchmark::kMillisecond);
+
+void BM_Multiply(benchmark::State& state) {
+    NullFrame f;
+    MeasureOnPage(state, [&](Pictures& p) { MultiplyPictures(p.page, p.second, f); });
+}
+BENCHMARK(BM_Multiply)->Unit(benchmark::kMillisecond);
+
+void BM_CensusFewColours(benchmark::State& state) {
+    NullFrame f;
+    ColorList list;
+    MeasureOnPage(state, [&](Pictures& p) { AnalyzeColors(p.page, list, f); }, false);
+    state.counters["colours"] = static_cast<double>(list.size());
+}
+BENCHMARK(BM_CensusFewColours)->Unit(benchmark::kMillisecond);
+
+void BM_CensusMillionColours(benchmark::State& state) {
+    NullFrame f;
+    ColorList list;
+    Pictures& p = Shared();
+    Measure(
+        state, [&] { AnalyzeColors(p.photo, list, f); }, [] {}, static_cast<double>(p.photo.PixelCount()) / 1e6);
+    state.counters["colours"] = static_cast<double>(list.size());
+}
+BENCHMARK(BM_CensusMillionColours)->Unit(benchmark::kMillisecond);
+
+void BM_AntiLinePassRight(benchmark::State& state) {
+    NullFrame f;
+    MeasureOnPage(state, [&](Pictures& p) { AntiLinePass(p.page, -1, 0, kLine, f); });
+}
+BENCHMARK(BM_AntiLinePassRight)->Unit(benchmark::kMillisecond);
+
+void BM_AntiLinePassUpLeft(benchmark::State& state) {
+    NullFrame f;
+    MeasureOnPage(state, [&](Pictures& p) { AntiLinePass(p.page, 1, 1, kLine, f); });
+}
+BENCHMARK(BM_AntiLinePassUpLeft)->Unit(benchmark::kMillisecond);
+
+void BM_AntiEscape(benchmark::State& state) {
+    NullFrame f;
+    MeasureOnPage(state, [&](Pictures& p) { AntiEscape(p.page, kLine, TColor32{0xFFFF0000}, f); });
+}
+BENCHMARK(BM_AntiEscape)->Unit(benchmark::kMillisecond);
+
+void BM_AutoA(benchmark::State& state) {
+    NullFrame f;
+    int passes = 0;
+    bool left = true;
+    MeasureOnPage(state, [&](Pictures& p) {
+        const AutoResult r = RunAntiLineAuto(p.page, AntiLineAuto::A, kLine, f);
+        passes = r.passes;
+        left = r.line_left;
+    });
+    state.counters["passes"] = passes;
+    state.counters["line_left"] = left;
+}
+BENCHMARK(BM_AutoA)->Unit(benchmark::kMillisecond);
+
+void BM_CountLineColourPixels(benchmark::State& state) {
+    std::size_t n = 0;
+    MeasureOnPage(state, [&](Pictures& p) { n = CountLineColorPixels(p.page, kLine); });
+    state.counters["line_pixels"] = static_cast<double>(n);
+}
+BENCHMARK(BM_CountLineColourPixels)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
