@@ -31,7 +31,7 @@ void TBitmap32::FreeStorage::operator()(TColor32* p) const noexcept { std::free(
 void TBitmap32::SetSize(int w, int h) {
     w = std::max(w, 0);
     h = std::max(h, 0);
-    if (w == width_ && h == height_) return;
+    if (w == Width() && h == Height()) return;
     pixels_.reset();
     width_ = 0;
     height_ = 0;
@@ -47,8 +47,8 @@ void TBitmap32::SetSize(int w, int h) {
         }
         pixels_.reset(storage);
     }
-    width_ = w;
-    height_ = h;
+    width_ = static_cast<std::size_t>(w);
+    height_ = static_cast<std::size_t>(h);
     Notify();
 }
 
@@ -64,7 +64,7 @@ void TBitmap32::Fill(TColor32 v) {
 
 void TBitmap32::CopyFrom(const TBitmap32& source) {
     if (&source == this) return;
-    SetSize(source.width_, source.height_);
+    SetSize(source.Width(), source.Height());
     if (!Empty()) std::memcpy(pixels_.get(), source.pixels_.get(), PixelCount() * sizeof(TColor32));
     outer_ = source.outer_;
     Notify();

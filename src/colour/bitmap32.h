@@ -21,28 +21,33 @@ public:
     TBitmap32(const TBitmap32&) = delete;
     TBitmap32& operator=(const TBitmap32&) = delete;
 
-    int Width() const noexcept { return width_; }
-    int Height() const noexcept { return height_; }
+    // SetSize keeps both within int; saying so lets loops over Width() drop the bounds tests.
+    int Width() const noexcept {
+        if (width_ > kMaxSide) __builtin_unreachable();
+        return static_cast<int>(width_);
+    }
+    int Height() const noexcept {
+        if (height_ > kMaxSide) __builtin_unreachable();
+        return static_cast<int>(height_);
+    }
     bool Empty() const noexcept { return width_ == 0 || height_ == 0; }
-    TRect ClipRect() const noexcept { return TRect{0, 0, width_, height_}; }
+    TRect ClipRect() const noexcept { return TRect{0, 0, Width(), Height()}; }
     TColor32 OuterColor() const noexcept { return outer_; }
 
     // Same size: pixels stay and nobody is notified. Another size: the pixels are undefined.
     // Throws std::runtime_error("Can't allocate the DIB handle") and leaves the buffer empty
     // when the storage cannot be had.
     void SetSize(int w, int h);
-    void SetWidth(int w) { SetSize(w, height_); }
-    void SetHeight(int h) { SetSize(width_, h); }
+    void SetWidth(int w) { SetSize(w, Height()); }
+    void SetHeight(int h) { SetSize(Width(), h); }
 
     TColor32 ReadPixel(int x, int y) const noexcept {
-        if (static_cast<unsigned>(x) < static_cast<unsigned>(width_) &&
-            static_cast<unsigned>(y) < static_cast<unsigned>(height_))
+        if (static_cast<std::size_t>(x) < width_ && static_cast<std::size_t>(y) < height_)
             return pixels_[Index(x, y)];
         return outer_;
     }
     void WritePixel(int x, int y, TColor32 v) noexcept {
-        if (static_cast<unsigned>(x) < static_cast<unsigned>(width_) &&
-            static_cast<unsigned>(y) < static_cast<unsigned>(height_))
+        if (static_cast<std::size_t>(x) < width_ && static_cast<std::size_t>(y) < height_)
             pixels_[Index(x, y)] = v;
     }
 
@@ -53,23 +58,27 @@ public:
     void TakeFrom(TBitmap32& source);
 
     // Row access for file readers and writers and the picture view; y must be inside the picture.
-    TColor32* Row(int y) noexcept { return pixels_.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
-    const TColor32* Row(int y) const noexcept { return pixels_.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
-    std::size_t PixelCount() const noexcept { return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_); }
+    TColor32* Row(int y) noexcept { return pixels_.get() + static_cast<std::size_t>(y) * width_; }
+    const TColor32* Row(int y) const noexcept { return pixels_.get() + static_cast<std::size_t>(y) * width_; }
+    std::size_t PixelCount() const noexcept { return width_ * height_; }
 
     // Called after Clear, CopyFrom, TakeFrom and a SetSize that changed the size; the view marks itself dirty.
     void SetChangeHandler(std::function<void()> handler) { on_change_ = std::move(handler); }
 
 private:
+    static constexpr std::size_t kMaxSide = 0x7FFFFFFF;
+
     std::size_t Index(int x, int y) const noexcept {
-        return static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+        return static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * width_;
     }
     void Notify() const {
         if (on_change_) on_change_();
     }
 
-    int width_ = 0;
-    int height_ = 0;
+    // Not int: a pixel store (32-bit unsigned) may alias an int, which would make the compiler
+    // reload the size after every WritePixel and keep the bounds test inside every loop.
+    std::size_t width_ = 0;
+    std::size_t height_ = 0;
     TColor32 outer_{0x00000000};
     struct FreeStorage {
         void operator()(TColor32* p) const noexcept;
