@@ -129,15 +129,5 @@ TEST(IconChoice, PrefersMoreColoursThenSizeNearest32) {
     EXPECT_NE(test::Md5RgbaTopDown(b), test::Md5RgbaTopDown(c));
 }
 
-TEST(IconFiles, ResultsAsPngForLooking) {
-    SKIP_WITHOUT_TESTDATA();
-    for (const char* name : {"bmp_v5_with_icc.ico", "smile.ico", "multiple_entries_with_different_bit_depth.ico"}) {
-        TBitmap32 b;
-        LoadPictureFile(b, (TestData() / "image-rs/ico" / name).string());
-        QImage view(reinterpret_cast<const uchar*>(b.Row(0)), b.Width(), b.Height(), QImage::Format_ARGB32);
-        view.save(QString("/tmp/orbasel_%1.png").arg(name));
-    }
-}
-
 }  // namespace
 }  // namespace orbasel
