@@ -34,10 +34,12 @@ runs=5
 have_hyperfine=0
 command -v hyperfine >/dev/null && have_hyperfine=1
 
+# Every run writes a new out.bmp: replacing an existing file makes orbasel-batch sync it to disk
+# first (so a power cut cannot lose the old picture), which convert never does.
 seconds() {  # mean wall seconds of a command over $runs runs
   local start end
   start=$(date +%s.%N)
-  for _ in $(seq "$runs"); do "$@" >/dev/null 2>&1; done
+  for _ in $(seq "$runs"); do rm -f out.bmp; "$@" >/dev/null 2>&1; done
   end=$(date +%s.%N)
   echo "scale=3; ($end - $start) / $runs" | bc
 }
@@ -57,7 +59,7 @@ compare() {  # name, orbasel command..., --, convert command...
   shift
   theirs=("$@")
   if [[ $have_hyperfine == 1 ]]; then
-    hyperfine --warmup 1 --runs "$runs" --export-json "$name.json" -n orbasel "${ours[*]}" -n convert "${theirs[*]}" >&2
+    hyperfine --warmup 1 --runs "$runs" --prepare 'rm -f out.bmp' --export-json "$name.json" -n orbasel "${ours[*]}" -n convert "${theirs[*]}" >&2
     o=$(python3 -c "import json;print(round(json.load(open('$name.json'))['results'][0]['mean'],3))")
     t=$(python3 -c "import json;print(round(json.load(open('$name.json'))['results'][1]['mean'],3))")
   else
@@ -66,8 +68,8 @@ compare() {  # name, orbasel command..., --, convert command...
     t=$(seconds "${theirs[@]}")
   fi
   local om tm
-  om=$(peak_kb "${ours[@]}")
-  tm=$(peak_kb "${theirs[@]}")
+  rm -f out.bmp; om=$(peak_kb "${ours[@]}")
+  rm -f out.bmp; tm=$(peak_kb "${theirs[@]}")
   printf "%-10s orbasel %7.3f s %8s KB   convert %7.3f s %8s KB   convert/orbasel %5.1fx\n" \
     "$name" "$o" "$om" "$t" "$tm" "$(echo "scale=2; $t / $o" | bc)"
 }
