@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "picture/readers.h"
 
 namespace orbasel::detail {
@@ -158,14 +162,75 @@ std::array<TColor32, 256> ReadPalette(Bytes d, const Header& h) {
     return palette;
 }
 
-void ReadIndexed(Bytes d, const Header& h, std::uint64_t stride, TBitmap32& out) {
+// The rows of uncompressed pixel data, in file order: from memory, or read from the file a
+// chunk at a time so that the file's bytes never sit in memory beside the whole picture.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual const std::uint8_t* Next() = 0;
+};
+
+class MemoryRows final : public RowSource {
+public:
+    MemoryRows(const std::uint8_t* first, std::uint64_t stride) : at_(first), stride_(stride) {}
+    const std::uint8_t* Next() override {
+        const std::uint8_t* row = at_;
+        at_ += stride_;
+        return row;
+    }
+
+private:
+    const std::uint8_t* at_;
+    std::uint64_t stride_;
+};
+
+class FileRows final : public RowSource {
+public:
+    FileRows(int fd, std::uint64_t offset, std::uint64_t file_size, std::uint64_t stride, std::uint64_t rows)
+        : fd_(fd), offset_(offset), file_size_(file_size), stride_(stride), rows_left_(rows) {
+        constexpr std::uint64_t kChunk = std::uint64_t{1} << 20;
+        chunk_rows_ = std::max<std::uint64_t>(1, std::min<std::uint64_t>(rows, kChunk / stride));
+        buffer_.resize(chunk_rows_ * stride);
+    }
+    const std::uint8_t* Next() override {
+        if (in_buffer_ == 0) Fill();
+        const std::uint8_t* row = buffer_.data() + (filled_rows_ - in_buffer_) * stride_;
+        --in_buffer_;
+        return row;
+    }
+
+private:
+    void Fill() {
+        const std::uint64_t rows = std::min(chunk_rows_, rows_left_);
+        // The last row's padding may be missing from the file; it is never read as pixels.
+        const std::uint64_t want = std::min(rows * stride_, file_size_ - std::min(file_size_, offset_));
+        std::uint64_t got = 0;
+        while (got < want) {
+            const ssize_t n = pread(fd_, buffer_.data() + got, want - got, static_cast<off_t>(offset_ + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) Fail("Datei wurde beim Lesen kürzer");
+            got += static_cast<std::uint64_t>(n);
+        }
+        std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(want), buffer_.begin() + static_cast<std::ptrdiff_t>(rows * stride_), 0);
+        offset_ += rows * stride_;
+        rows_left_ -= rows;
+        filled_rows_ = in_buffer_ = rows;
+    }
+
+    int fd_;
+    std::uint64_t offset_, file_size_, stride_, rows_left_;
+    std::uint64_t chunk_rows_ = 0, filled_rows_ = 0, in_buffer_ = 0;
+    std::vector<std::uint8_t> buffer_;
+};
+
+void ReadIndexed(Bytes d, const Header& h, RowSource& rows, TBitmap32& out) {
     const auto palette = ReadPalette(d, h);
     const int w = out.Width();
     const unsigned bpp = h.bpp;
     const unsigned per_byte = 8 / bpp;
     const unsigned mask = (1u << bpp) - 1;
     for (int row = 0; row < out.Height(); ++row) {
-        const std::uint8_t* src = d.data() + h.data_offset + stride * static_cast<std::uint64_t>(row);
+        const std::uint8_t* src = rows.Next();
         TColor32* dst = out.Row(h.top_down ? row : out.Height() - 1 - row);
         if (bpp == 8) {
             for (int x = 0; x < w; ++x) dst[x] = palette[src[x]];
@@ -179,12 +244,9 @@ void ReadIndexed(Bytes d, const Header& h, std::uint64_t stride, TBitmap32& out)
     }
 }
 
-void ReadDirect(Bytes d, const Header& h, std::uint64_t stride, TBitmap32& out) {
+void ReadDirect(const Header& h, RowSource& rows, TBitmap32& out) {
     const int w = out.Width();
-    const auto row_of = [&](int row) {
-        return std::pair{d.data() + h.data_offset + stride * static_cast<std::uint64_t>(row),
-                         out.Row(h.top_down ? row : out.Height() - 1 - row)};
-    };
+    const auto row_of = [&](int row) { return std::pair{rows.Next(), out.Row(h.top_down ? row : out.Height() - 1 - row)}; };
     if (h.bpp == 24) {
         for (int row = 0; row < out.Height(); ++row) {
             auto [src, dst] = row_of(row);
@@ -280,30 +342,66 @@ void ReadRle(Bytes d, const Header& h, TBitmap32& out) {
     }
 }
 
+bool Compressed(const Header& h) { return h.compression == kRle8 || h.compression == kRle4; }
+
+std::uint64_t Stride(const Header& h) { return (static_cast<std::uint64_t>(h.width) * h.bpp + 31) / 32 * 4; }
+
+// Sizes the picture for uncompressed data of file_size bytes in all; false for an empty picture.
+bool SizeUncompressed(const Header& h, std::uint64_t file_size, TBitmap32& out) {
+    if (h.width == 0 || h.height == 0) {
+        out.SetSize(0, 0);
+        return false;
+    }
+    const std::uint64_t available = file_size - h.data_offset;
+    const std::uint64_t last_row = (static_cast<std::uint64_t>(h.width) * h.bpp + 7) / 8;
+    // The last row's padding may be missing; its pixels may not.
+    if (Stride(h) * (static_cast<std::uint64_t>(h.height) - 1) + last_row > available) Fail("Bilddaten sind abgeschnitten");
+    out.SetSize(static_cast<int>(h.width), static_cast<int>(h.height));
+    return true;
+}
+
+void ReadUncompressed(Bytes headers, const Header& h, RowSource& rows, TBitmap32& out) {
+    if (h.bpp <= 8) ReadIndexed(headers, h, rows, out);
+    else ReadDirect(h, rows, out);
+}
+
 }  // namespace
 
 void ReadBmp(Bytes data, TBitmap32& out) {
     const Header h = ReadHeaders(data);
-    const std::uint64_t available = data.size() - h.data_offset;
-    const std::uint64_t pixels = static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height);
-    if (pixels == 0) {
-        out.SetSize(0, 0);
-        return;
-    }
-    if (h.compression == kRle8 || h.compression == kRle4) {
+    if (Compressed(h)) {
+        const std::uint64_t available = data.size() - h.data_offset;
+        const std::uint64_t pixels = static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height);
+        if (pixels == 0) {
+            out.SetSize(0, 0);
+            return;
+        }
         // A two-byte run gives at most 255 pixels; a stream far too short for the stated size is a lie.
         if (pixels > available * 128 + 65536) Fail("RLE-Daten sind zu kurz für die angegebene Bildgröße");
         out.SetSize(static_cast<int>(h.width), static_cast<int>(h.height));
         ReadRle(data, h, out);
         return;
     }
-    const std::uint64_t stride = (static_cast<std::uint64_t>(h.width) * h.bpp + 31) / 32 * 4;
-    const std::uint64_t last_row = (static_cast<std::uint64_t>(h.width) * h.bpp + 7) / 8;
-    // The last row's padding may be missing; its pixels may not.
-    if (stride * (static_cast<std::uint64_t>(h.height) - 1) + last_row > available) Fail("Bilddaten sind abgeschnitten");
-    out.SetSize(static_cast<int>(h.width), static_cast<int>(h.height));
-    if (h.bpp <= 8) ReadIndexed(data, h, stride, out);
-    else ReadDirect(data, h, stride, out);
+    if (!SizeUncompressed(h, data.size(), out)) return;
+    MemoryRows rows(data.data() + h.data_offset, Stride(h));
+    ReadUncompressed(data, h, rows, out);
+}
+
+bool ReadBmpFile(int fd, std::uint64_t file_size, TBitmap32& out) {
+    // Headers, masks and palette are everything before the pixel data.
+    constexpr std::uint64_t kMaxPrefix = std::uint64_t{1} << 20;
+    std::uint8_t start[14];
+    if (file_size < sizeof start || pread(fd, start, sizeof start, 0) != static_cast<ssize_t>(sizeof start)) return false;
+    const std::uint64_t data_offset = Le32(Bytes(start, sizeof start), 10);
+    if (data_offset > file_size || data_offset > kMaxPrefix) return false;
+    std::vector<std::uint8_t> prefix(data_offset);
+    if (pread(fd, prefix.data(), prefix.size(), 0) != static_cast<ssize_t>(prefix.size())) return false;
+    const Header h = ReadHeaders(prefix);
+    if (Compressed(h)) return false;
+    if (!SizeUncompressed(h, file_size, out)) return true;
+    FileRows rows(fd, data_offset, file_size, Stride(h), static_cast<std::uint64_t>(h.height));
+    ReadUncompressed(prefix, h, rows, out);
+    return true;
 }
 
 }  // namespace orbasel::detail

@@ -32,54 +32,70 @@ std::string Extension(const std::string& file_name) {
     return file_name.substr(dot + 1);
 }
 
-// The whole file in memory. Big files go into memory advised for huge pages: a 26-megapixel
-// scan otherwise costs tens of thousands of page faults before the first pixel is decoded.
-struct FileBytes {
-    struct Free {
-        void operator()(std::uint8_t* p) const noexcept { std::free(p); }
-    };
-    std::unique_ptr<std::uint8_t[], Free> data;
-    std::size_t size = 0;
-};
-
-FileBytes ReadPictureBytes(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int e = errno;
-        throw PictureError("Datei " + path + " kann nicht geöffnet werden: " + std::strerror(e));
-    }
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw PictureError("Datei " + path + " ist keine lesbare Datei");
-    FileBytes bytes;
-    bytes.size = static_cast<std::size_t>(st.st_size);
-    constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    const std::size_t capacity = std::max<std::size_t>(bytes.size, 1);
-    void* memory = nullptr;
-    if (capacity >= 2 * kHugePage) {
-        memory = std::aligned_alloc(kHugePage, (capacity + kHugePage - 1) / kHugePage * kHugePage);
-        if (memory != nullptr) madvise(memory, capacity, MADV_HUGEPAGE);
-    } else {
-        memory = std::malloc(capacity);
-    }
-    if (memory == nullptr) throw PictureError("Datei " + path + " ist zu groß für den Speicher");
-    bytes.data.reset(static_cast<std::uint8_t*>(memory));
-    std::size_t got = 0;
-    while (got < bytes.size) {
-        const ssize_t n = read(fd, bytes.data.get() + got, bytes.size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
+// An open picture file; reads that come short fail, since the file changed under us.
+class PictureFile {
+public:
+    explicit PictureFile(const std::string& path) : path_(path), fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (fd_ < 0) {
             const int e = errno;
-            throw PictureError("Datei " + path + " kann nicht gelesen werden: " + std::strerror(e));
+            throw PictureError("Datei " + path + " kann nicht geöffnet werden: " + std::strerror(e));
         }
-        if (n == 0) throw PictureError("Datei " + path + " kann nicht gelesen werden: sie wurde beim Lesen kürzer");
-        got += static_cast<std::size_t>(n);
+        struct stat st {};
+        if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd_);
+            throw PictureError("Datei " + path + " ist keine lesbare Datei");
+        }
+        size_ = static_cast<std::uint64_t>(st.st_size);
     }
-    return bytes;
-}
+    ~PictureFile() { close(fd_); }
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
+
+    int fd() const noexcept { return fd_; }
+    std::uint64_t size() const noexcept { return size_; }
+
+    // The whole file in memory. Big files go into memory advised for huge pages: otherwise each
+    // 4 KiB of a large file costs a page fault before the first pixel is decoded.
+    struct Bytes {
+        struct Free {
+            void operator()(std::uint8_t* p) const noexcept { std::free(p); }
+        };
+        std::unique_ptr<std::uint8_t[], Free> data;
+        std::size_t size = 0;
+    };
+    Bytes ReadAll() const {
+        Bytes bytes;
+        bytes.size = static_cast<std::size_t>(size_);
+        constexpr std::size_t kHugePage = std::size_t{2} << 20;
+        const std::size_t capacity = std::max<std::size_t>(bytes.size, 1);
+        void* memory = nullptr;
+        if (capacity >= 2 * kHugePage) {
+            memory = std::aligned_alloc(kHugePage, (capacity + kHugePage - 1) / kHugePage * kHugePage);
+            if (memory != nullptr) madvise(memory, capacity, MADV_HUGEPAGE);
+        } else {
+            memory = std::malloc(capacity);
+        }
+        if (memory == nullptr) throw PictureError("Datei " + path_ + " ist zu groß für den Speicher");
+        bytes.data.reset(static_cast<std::uint8_t*>(memory));
+        std::size_t got = 0;
+        while (got < bytes.size) {
+            const ssize_t n = pread(fd_, bytes.data.get() + got, bytes.size - got, static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                const int e = errno;
+                throw PictureError("Datei " + path_ + " kann nicht gelesen werden: " + std::strerror(e));
+            }
+            if (n == 0) throw PictureError("Datei " + path_ + " kann nicht gelesen werden: sie wurde beim Lesen kürzer");
+            got += static_cast<std::size_t>(n);
+        }
+        return bytes;
+    }
+
+private:
+    std::string path_;
+    int fd_;
+    std::uint64_t size_ = 0;
+};
 
 void PutLe16(unsigned char* p, std::uint16_t v) {
     p[0] = static_cast<unsigned char>(v);
@@ -103,16 +119,19 @@ void LoadPictureFile(TBitmap32& buffer, const std::string& file_name, const Pict
     else if (kind == "emf" || kind == "wmf") reader = detail::ReadMetafile;
     if (reader == nullptr) throw PictureError("Unbekannte Bilddateierweiterung (." + ext + ")");
 
-    FileBytes data = ReadPictureBytes(file_name);
+    const PictureFile file(file_name);
     TBitmap32 decoded;
     try {
-        reader(detail::Bytes(data.data.get(), data.size), decoded, options);
+        // An uncompressed bitmap is read row by row, so its bytes never sit in memory beside the picture.
+        if (kind != "bmp" || !detail::ReadBmpFile(file.fd(), file.size(), decoded)) {
+            const PictureFile::Bytes data = file.ReadAll();
+            reader(detail::Bytes(data.data.get(), data.size), decoded, options);
+        }
     } catch (const PictureError&) {
         throw;
     } catch (const std::exception& e) {
         throw PictureError(file_name + ": " + e.what());
     }
-    data.data.reset();  // the file's bytes go before the picture takes the buffer's place
     buffer.TakeFrom(decoded);
 }
 

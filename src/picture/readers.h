@@ -12,6 +12,9 @@ namespace orbasel::detail {
 using Bytes = std::span<const std::uint8_t>;
 
 void ReadBmp(Bytes data, TBitmap32& out);
+// Reads an uncompressed bitmap straight from an open file, a chunk of rows at a time. Returns false,
+// having changed nothing, for a file it leaves to ReadBmp (run-length data, odd layouts).
+bool ReadBmpFile(int fd, std::uint64_t file_size, TBitmap32& out);
 void ReadJpeg(Bytes data, TBitmap32& out);
 void ReadIcon(Bytes data, TBitmap32& out, const PictureOptions& options);
 void ReadMetafile(Bytes data, TBitmap32& out, const PictureOptions& options);
