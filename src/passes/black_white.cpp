@@ -1,37 +1,30 @@
 // S/W Maker: a fixed intensity threshold, no dithering. The two results carry alpha 0, so they
 // never equal the opaque black and white of a swatch.
 #include "passes/passes.h"
-#include "passes/row_scan.h"
+#include "passes/pixel_loop.h"
 
 namespace orbasel {
 
 PassResult MakeBlackWhite(TBitmap32& picture, int threshold, PassFrame& frame) {
     constexpr TColor32 kBlack{0x00000000u};
     constexpr TColor32 kWhite{0x00FFFFFFu};
+    auto decide = [threshold](TColor32 p) { return static_cast<int>(Color32Intensity(p)) < threshold ? kBlack : kWhite; };
     PassResult result;
-    const int w = picture.Width();
-    const int h = picture.Height();
-    for (int y = 0; y < h; ++y) {
-        if (frame.Terminated()) {
-            result.terminated = true;
-            break;
+    // Line art comes in runs of one value: the last decision is reused while the value stays.
+    TColor32 last = picture.ReadPixel(0, 0);
+    TColor32 last_result = decide(last);
+    std::uint64_t visited = 0;
+    result.terminated = VisitRows(picture.Height(), picture.Width(), frame, [&](int x, int y) {
+        const TColor32 p = picture.ReadPixel(x, y);
+        if (p != last) {
+            last = p;
+            last_result = decide(p);
         }
-        frame.RowStep(y);
-        for (int x = 0; x < w;) {
-            if (frame.Terminated()) {
-                result.terminated = true;
-                break;
-            }
-            // One decision for a run of equal pixels; the scan tests the request before each one.
-            const TColor32 p = picture.ReadPixel(x, y);
-            const TColor32 v = static_cast<int>(Color32Intensity(p)) < threshold ? kBlack : kWhite;
-            const int end = scan::Forward(picture, x + 1, y, frame, [p](TColor32 q) { return q != p; });
-            // Every visited pixel counts, changed or not: the census must run again afterwards.
-            result.pixels_written += static_cast<std::uint64_t>(end - x);
-            for (; x < end; ++x) picture.WritePixel(x, y, v);
-        }
-        frame.UpdatePoint(y);
-    }
+        picture.WritePixel(x, y, last_result);
+        ++visited;
+    });
+    // Every visited pixel counts, changed or not: the census must run again afterwards.
+    result.pixels_written = visited;
     return result;
 }
 

@@ -4,6 +4,20 @@
 
 namespace orbasel {
 
+std::string ColorList::ValueText(TColor color) {
+    char text[] = "R=000 G=000 B=000";
+    const auto v = static_cast<std::uint32_t>(color.value);
+    for (int channel = 0; channel < 3; ++channel) {
+        unsigned n = v >> (8 * channel) & 0xFF;
+        char* digits = text + 2 + 6 * channel;
+        digits[2] = static_cast<char>('0' + n % 10);
+        n /= 10;
+        digits[1] = static_cast<char>('0' + n % 10);
+        digits[0] = static_cast<char>('0' + n / 10);
+    }
+    return std::string(text, sizeof text - 1);
+}
+
 long ColorList::IndexOf(TColor color) const noexcept {
     // The pointer asks this on every move over the picture; a list of a photo holds a million items.
     if (!index_valid_) {

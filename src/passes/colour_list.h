@@ -28,15 +28,18 @@ public:
         index_valid_ = false;
     }
     void Append(TColor color) {
-        items_.push_back(ColorItem{ColorToText(color), color});
+        items_.push_back(ColorItem{ValueText(color), color});
         index_valid_ = false;
     }
     void SetText(std::size_t i, std::string text) { items_.at(i).text = std::move(text); }
-    void ResetText(std::size_t i) { items_.at(i).text = ColorToText(items_.at(i).color); }
+    void ResetText(std::size_t i) { items_.at(i).text = ValueText(items_.at(i).color); }
     // Index of the (first) item with that colour, or -1.
     long IndexOf(TColor color) const noexcept;
 
 private:
+    // ColorToText(color), made without temporaries: a photo's census makes a million of them.
+    static std::string ValueText(TColor color);
+
     struct IndexEntry {
         std::int32_t color;
         std::size_t position;
