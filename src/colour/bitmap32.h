@@ -42,12 +42,14 @@ public:
     void SetHeight(int h) { SetSize(Width(), h); }
 
     TColor32 ReadPixel(int x, int y) const noexcept {
-        if (static_cast<std::size_t>(x) < width_ && static_cast<std::size_t>(y) < height_)
+        if (static_cast<unsigned>(x) < static_cast<unsigned>(Width()) &&
+            static_cast<unsigned>(y) < static_cast<unsigned>(Height()))
             return pixels_[Index(x, y)];
         return outer_;
     }
     void WritePixel(int x, int y, TColor32 v) noexcept {
-        if (static_cast<std::size_t>(x) < width_ && static_cast<std::size_t>(y) < height_)
+        if (static_cast<unsigned>(x) < static_cast<unsigned>(Width()) &&
+            static_cast<unsigned>(y) < static_cast<unsigned>(Height()))
             pixels_[Index(x, y)] = v;
     }
 

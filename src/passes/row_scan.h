@@ -14,7 +14,7 @@
 namespace orbasel::scan {
 
 inline bool RowInside(const TBitmap32& b, int y) noexcept {
-    return static_cast<std::size_t>(y) < static_cast<std::size_t>(b.Height());
+    return static_cast<unsigned>(y) < static_cast<unsigned>(b.Height());
 }
 
 // From x rightwards: the first x whose pixel satisfies found(pixel), or the width when none does.
@@ -22,9 +22,9 @@ inline bool RowInside(const TBitmap32& b, int y) noexcept {
 // to tell that from a find.
 template <typename Found>
 inline int Forward(const TBitmap32& b, int x, int y, const PassFrame& frame, Found found) noexcept {
-    const std::size_t w = static_cast<std::size_t>(b.Width());
+    const unsigned w = static_cast<unsigned>(b.Width());
     if (!RowInside(b, y) || x < 0) return static_cast<int>(w);
-    std::size_t u = static_cast<std::size_t>(x);
+    unsigned u = static_cast<unsigned>(x);
     while (u < w && !frame.Terminated() && !found(b.ReadPixel(static_cast<int>(u), y))) ++u;
     return u < w ? static_cast<int>(u) : static_cast<int>(w);
 }
@@ -32,10 +32,10 @@ inline int Forward(const TBitmap32& b, int x, int y, const PassFrame& frame, Fou
 // From x leftwards: the first x whose pixel satisfies found(pixel), or -1.
 template <typename Found>
 inline int Backward(const TBitmap32& b, int x, int y, const PassFrame& frame, Found found) noexcept {
-    const std::size_t w = static_cast<std::size_t>(b.Width());
+    const unsigned w = static_cast<unsigned>(b.Width());
     if (!RowInside(b, y)) return -1;
     // Past column 0 the index wraps to a value beyond the width, which ends the loop.
-    std::size_t u = static_cast<std::size_t>(x);
+    unsigned u = static_cast<unsigned>(x);
     while (u < w && !frame.Terminated() && !found(b.ReadPixel(static_cast<int>(u), y))) --u;
     return u < w ? static_cast<int>(u) : -1;
 }
@@ -43,9 +43,9 @@ inline int Backward(const TBitmap32& b, int x, int y, const PassFrame& frame, Fo
 // Pixels of row y equal to v.
 inline std::size_t CountInRow(const TBitmap32& b, int y, TColor32 v) noexcept {
     if (!RowInside(b, y)) return 0;
-    const std::size_t w = static_cast<std::size_t>(b.Width());
+    const unsigned w = static_cast<unsigned>(b.Width());
     std::size_t n = 0;
-    for (std::size_t u = 0; u < w; ++u) n += b.ReadPixel(static_cast<int>(u), y) == v;
+    for (unsigned u = 0; u < w; ++u) n += b.ReadPixel(static_cast<int>(u), y) == v;
     return n;
 }
 
