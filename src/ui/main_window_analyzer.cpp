@@ -1,14 +1,18 @@
 // The Color Analyzer: colour census, colour list, marking and crosshair.
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 
+#include "export/colour_table.h"
 #include "ui/colour_list_view.h"
 #include "ui/controls.h"
+#include "ui/desktop.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/pass_binding.h"
@@ -162,6 +166,22 @@ void TMainForm::tmr_puls_timer() {
         pal.setColor(QPalette::Window, shown);
         line->setPalette(pal);
     }
+}
+
+void TMainForm::btn_farbtabelle_click() {
+    FileDialogSpec spec;
+    spec.name = QStringLiteral("dlg_save_text");
+    spec.mode = FileDialogSpec::Mode::Save;
+    spec.filter = QStringLiteral("Textdatei (*.txt)|*.txt|Alle Dateien (*.*)|*.*");
+    spec.default_suffix = QStringLiteral("txt");
+    spec.initial_file = dlg_save_text_file_name;
+    const std::optional<QString> chosen = dialogs_.FileDialog(this, spec);
+    if (!chosen) return;
+    dlg_save_text_file_name = *chosen;
+    // A failure reaches the general error report, which appends the full stop; nothing is opened then.
+    WriteColourTable(QFile::encodeName(*chosen).toStdString(), QFile::encodeName(dlg_open_file_name).toStdString(),
+                     color_list);
+    desktop_.Open(QUrl::fromLocalFile(*chosen));
 }
 
 }  // namespace orbasel

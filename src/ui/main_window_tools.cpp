@@ -155,6 +155,5 @@ void TMainForm::LoadSettings() {}
 void TMainForm::SaveSettings() {}
 void TMainForm::BtnUpdateClick() {}
 void TMainForm::BtnTutorialClick() {}
-void TMainForm::btn_farbtabelle_click() {}
 
 }  // namespace orbasel

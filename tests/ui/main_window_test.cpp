@@ -898,6 +898,40 @@ private slots:
         const QImage shown = list->viewport()->grab().toImage();
         QCOMPARE(shown.pixel(list->visualRect(list->model()->index(1, 0)).topLeft() + QPoint(1, 1)), qRgb(0, 0, 255));
     }
+
+    void colourTable_writesTheListNamesTheOpenedFileAndOpensIt() {
+        Open(MakeBmp(QStringLiteral("katze.bmp"), 2, 1,
+                     [](int x, int) { return TColor32{x == 0 ? 0xFFFFFFFFu : 0xFF000000u}; }));
+        QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
+        QVERIFY(B("btn_farbtabelle")->isEnabled());
+
+        // Cancelled: nothing written, nothing opened.
+        dialogs->ExpectFile(QStringLiteral("dlg_save_text"), std::nullopt);
+        QTest::mouseClick(B("btn_farbtabelle"), Qt::LeftButton);
+        QVERIFY(desktop->opened.empty());
+
+        const QString table = dir->filePath(QStringLiteral("tabelle.txt"));
+        dialogs->ExpectFile(QStringLiteral("dlg_save_text"), table);
+        QTest::mouseClick(B("btn_farbtabelle"), Qt::LeftButton);
+        const FileDialogSpec& spec = dialogs->calls.back().spec;
+        QCOMPARE(spec.mode, FileDialogSpec::Mode::Save);
+        QCOMPARE(spec.default_suffix, QStringLiteral("txt"));
+        QFile file(table);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("FARBTABELLE F\xDCR KATZE.BMP\r\n") + QByteArray(25, '=') +
+                                     "\r\n\r\nDezimale Farbwerte\t\tBedeutung\r\n" + QByteArray(64, '-') +
+                                     "\r\nR=255 G=255 B=255\t\t\r\nR=000 G=000 B=000\t\t\r\n");
+        QCOMPARE(desktop->opened.size(), std::size_t{1});
+        QCOMPARE(desktop->opened.back(), QUrl::fromLocalFile(table));
+
+        // The next dialog starts with the name chosen before; a failed write is reported and not opened.
+        dialogs->ExpectFile(QStringLiteral("dlg_save_text"), dir->filePath(QStringLiteral("fehlt/tabelle.txt")));
+        dialogs->ExpectError();
+        QTest::mouseClick(B("btn_farbtabelle"), Qt::LeftButton);
+        QCOMPARE(dialogs->calls[dialogs->calls.size() - 2].spec.initial_file, table);
+        QCOMPARE(dialogs->calls.back().text, QStringLiteral("Datei nicht gefunden."));
+        QCOMPARE(desktop->opened.size(), std::size_t{1});
+    }
 };
 
 QTEST_MAIN(MainWindowTest)
