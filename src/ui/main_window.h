@@ -87,6 +87,8 @@ private:
 
     // Long passes and the tools that run them (main_window_passes.cpp)
     void SetControlsEnabled(bool value);
+    // Locks the controls around work that runs passes of its own, unlocking also on failure.
+    void WhileLocked(const std::function<void()>& work);
     void ProgressPanelClick();
     PassResult RunLongPass(const FrameVariant& variant, const std::function<PassResult(PassFrame&)>& pass,
                            const std::function<void()>& on_update = {},

@@ -90,15 +90,10 @@ void TMainForm::MarkColor(TColor color) {
 void TMainForm::Markcolor1Click() {
     const int index = CurrentListIndex();
     if (index < 0) return;
-    SetControlsEnabled(false);
-    btn_markentf->setEnabled(false);
-    try {
+    WhileLocked([&] {
+        btn_markentf->setEnabled(false);
         MarkColor(color_list[static_cast<std::size_t>(index)].color);
-    } catch (...) {
-        SetControlsEnabled(true);
-        throw;
-    }
-    SetControlsEnabled(true);
+    });
     btn_markentf->setEnabled(true);
     listbox->setFocus();
 }
@@ -113,16 +108,11 @@ void TMainForm::btn_markentf_click() {
 
 void TMainForm::ImageMouseDown(int x, int y) {
     if (pnl_coloranalyzer->isHidden() || !img_work->isEnabled()) return;
-    SetControlsEnabled(false);
-    btn_markentf->setEnabled(false);
     const TColor color = Color32ToWinColor(bmp_reference.ReadPixel(x, y));
-    try {
+    WhileLocked([&] {
+        btn_markentf->setEnabled(false);
         MarkColor(color);
-    } catch (...) {
-        SetControlsEnabled(true);
-        throw;
-    }
-    SetControlsEnabled(true);
+    });
     btn_markentf->setEnabled(true);
     SelectListColor(color);
 }

@@ -45,6 +45,18 @@ void TMainForm::SetControlsEnabled(bool value) {
     QCoreApplication::processEvents();
 }
 
+void TMainForm::WhileLocked(const std::function<void()>& work) {
+    SetControlsEnabled(false);
+    try {
+        work();
+    } catch (...) {
+        // The controls come back even when the work fails; the error report follows.
+        SetControlsEnabled(true);
+        throw;
+    }
+    SetControlsEnabled(true);
+}
+
 void TMainForm::ProgressPanelClick() {
     LblActRate->setEnabled(ProgressPanel->isChecked());
     ActRate->setEnabled(ProgressPanel->isChecked());
@@ -119,24 +131,18 @@ void TMainForm::AntiLinesClicks(QPushButton* sender) {
     if (chosen == nullptr) return;
     const TColor32 line = WinColorToColor32(ColorAntiLine->Color());
     TBitmap32& picture = img_work->Buffer();
-    SetControlsEnabled(false);
-    try {
+    WhileLocked([&] {
         NoteWritten(RunLongPass(frame_variants::kAntiLine, [&](PassFrame& frame) {
             return AntiLinePass(picture, chosen->dx, chosen->dy, line, frame);
         }));
         ShowAntiLineDone(!LineColorPresent());
-    } catch (...) {
-        SetControlsEnabled(true);
-        throw;
-    }
-    SetControlsEnabled(true);
+    });
 }
 
 void TMainForm::AutoBtnClick(bool mode_b) {
     const TColor32 line = WinColorToColor32(ColorAntiLine->Color());
     TBitmap32& picture = img_work->Buffer();
-    SetControlsEnabled(false);
-    try {
+    WhileLocked([&] {
         AutoResult result;
         RunLongPass(frame_variants::kAntiLine, [&](PassFrame& frame) {
             result = RunAntiLineAuto(picture, mode_b ? AntiLineAuto::B : AntiLineAuto::A, line, frame);
@@ -144,11 +150,7 @@ void TMainForm::AutoBtnClick(bool mode_b) {
         });
         NoteWritten(result.total);
         if (!LineColorPresent()) ShowAntiLineDone(true);
-    } catch (...) {
-        SetControlsEnabled(true);
-        throw;
-    }
-    SetControlsEnabled(true);
+    });
 }
 
 void TMainForm::BtnAntiEscapeStartClick() {
