@@ -14,15 +14,17 @@ PassResult MakeBlackWhite(TBitmap32& picture, int threshold, PassFrame& frame) {
     TColor32 last = picture.ReadPixel(0, 0);
     TColor32 last_result = decide(last);
     std::uint64_t visited = 0;
-    result.terminated = VisitRows(picture.Height(), picture.Width(), frame, [&](int x, int y) {
-        const TColor32 p = picture.ReadPixel(x, y);
-        if (p != last) {
-            last = p;
-            last_result = decide(p);
-        }
-        picture.WritePixel(x, y, last_result);
-        ++visited;
-    });
+    result.terminated = VisitRows(
+        picture, picture.Height(), picture.Width(), frame,
+        [&](int x, int y) {
+            const TColor32 p = picture.ReadPixel(x, y);
+            if (p != last) {
+                last = p;
+                last_result = decide(p);
+            }
+            picture.WritePixel(x, y, last_result);
+        },
+        [&](int, int count) { visited += static_cast<std::uint64_t>(count); });
     // Every visited pixel counts, changed or not: the census must run again afterwards.
     result.pixels_written = visited;
     return result;

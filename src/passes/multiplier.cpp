@@ -30,7 +30,7 @@ PassResult MultiplyPictures(TBitmap32& picture, const TBitmap32& second, PassFra
     std::uint64_t visited = 0;
     bool stopped_at_overlap_end = false;
     result.terminated = VisitRows(
-        std::min(h1, h2), columns, frame,
+        picture, second, std::min(h1, h2), columns, frame,
         [&](int x, int y) {
             const TColor32 a = picture.ReadPixel(x, y);
             const TColor32 b = second.ReadPixel(x, y);
@@ -40,9 +40,9 @@ PassResult MultiplyPictures(TBitmap32& picture, const TBitmap32& second, PassFra
                 last_product = MultiplyColors(a, b);
             }
             picture.WritePixel(x, y, last_product);
-            ++visited;
         },
-        [&](int) {
+        [&](int, int count) {
+            visited += static_cast<std::uint64_t>(count);
             // Where the second picture is the narrower, the pixel test also runs at its right edge.
             if (columns < w1 && frame.Terminated()) stopped_at_overlap_end = true;
         });
