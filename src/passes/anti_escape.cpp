@@ -2,6 +2,9 @@
 // every test reads the buffer as it is now, so with the escape colour equal to the line colour a
 // filled gap counts as a line cell for every later test.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <vector>
 
 #include "passes/passes.h"
 #include "passes/row_scan.h"
@@ -58,52 +61,179 @@ private:
     TColor32 line_;
 };
 
+// One row, position by position, reading the buffer as it is now.
 template <bool kLineIsOuter>
-PassResult Run(TBitmap32& picture, TColor32 line, TColor32 escape, PassFrame& frame) {
+void GeneralRow(TBitmap32& picture, int y, int w, TColor32 line, TColor32 escape, PassFrame& frame, PassResult& result) {
     const Cells<kLineIsOuter> cells(picture, line);
     auto is_line = [line](TColor32 p) { return p == line; };
+    // Every pattern starts with a line test on (x, y), (x+1, y), (x+2, y) or (x, y+1), and
+    // nothing is filled before a pattern fires, so positions without a line cell there are
+    // passed over. next_row and next_below are the next line cells in rows y and y+1; a fill
+    // with an escape colour other than the line colour neither makes nor removes line cells,
+    // so they stay valid until the escape colour is the line colour and a pattern fires.
+    int next_row = -1, next_below = -1;
+    for (int x = 0; x < w;) {
+        if (frame.Terminated()) {
+            result.terminated = true;
+            break;
+        }
+        if (next_row < x) next_row = scan::Forward(picture, x, y, frame, is_line);
+        if (next_below < x) next_below = scan::Forward(picture, x, y + 1, frame, is_line);
+        const int candidate = std::min(std::max(x, next_row - 2), next_below);
+        if (candidate >= w || frame.Terminated()) {
+            // Without a line cell ahead the row is done; a stopped scan leaves it to the test above.
+            if (candidate < w) continue;
+            break;
+        }
+        x = candidate;
+        for (const Pattern& pattern : kPatterns) {
+            bool fires = true;
+            for (int i = 0; i < pattern.count && fires; ++i) {
+                const Test& t = pattern.tests[i];
+                fires = cells.IsLine(x + t.dx, y + t.dy) == t.line;
+            }
+            if (fires) {
+                picture.WritePixel(x + pattern.fill_dx, y + pattern.fill_dy, escape);
+                ++result.pixels_written;
+                if (escape == line) next_row = next_below = -1;
+            }
+        }
+        ++x;
+    }
+}
+
+// The line cells of rows y-1 .. y+2 as bits, 32 positions to a word, so that a word of positions
+// is tested against all patterns at once. Each row is read once, when it first comes into view;
+// the hooks between rows only show progress and repaint (the window locks the picture), and the
+// fills keep the bits up to date, so the bits always match the buffer.
+class LineBits {
+public:
+    using Word = std::uint32_t;  // not the bitmap's size type: a store here must not look like a store to it
+    static constexpr int kBits = 32;
+
+    LineBits(const TBitmap32& picture, TColor32 line)
+        : picture_(picture), line_(line), w_(picture.Width()), h_(picture.Height()),
+          words_((w_ + kBits - 1) / kBits), stride_(static_cast<std::size_t>(words_) + 2),
+          store_(4 * stride_, 0) {}
+
+    int Words() const noexcept { return words_; }
+    bool SizeKept() const noexcept { return picture_.Width() == w_ && picture_.Height() == h_; }
+
+    // Word k's positions: bit i for column kBits*k + i + dx of row r.
+    Word At(int r, int k, int dx) const noexcept {
+        const Word* p = Row(r) + k;  // p[1] is word k; p[0] and the last word are zero padding
+        if (dx < 0) return static_cast<Word>((p[0] | std::uint64_t{p[1]} << kBits) >> (kBits + dx));
+        return static_cast<Word>((p[1] | std::uint64_t{p[2]} << kBits) >> dx);
+    }
+    bool Get(int r, int x) const noexcept {
+        const unsigned i = static_cast<unsigned>(x + kBits);
+        return (Row(r)[i / kBits] >> (i % kBits)) & 1u;
+    }
+    void Set(int r, int x) noexcept {
+        if (x < 0 || x >= w_ || r < 0 || r >= h_) return;
+        const unsigned i = static_cast<unsigned>(x + kBits);
+        Row(r)[i / kBits] |= Word{1} << (i % kBits);
+    }
+    // Rows outside the picture have no line cells.
+    void Load(int r) {
+        Word* out = Row(r);
+        std::fill(out, out + stride_, Word{0});
+        if (r < 0 || r >= h_) return;
+        ++out;
+        const unsigned w = static_cast<unsigned>(picture_.Width());
+        if (static_cast<unsigned>(r) >= static_cast<unsigned>(picture_.Height())) return;
+        for (unsigned u = 0; u < w; ++u)
+            if (picture_.ReadPixel(static_cast<int>(u), r) == line_) out[u / kBits] |= Word{1} << (u % kBits);
+    }
+
+private:
+    Word* Row(int r) noexcept { return store_.data() + static_cast<std::size_t>(r & 3) * stride_; }
+    const Word* Row(int r) const noexcept { return store_.data() + static_cast<std::size_t>(r & 3) * stride_; }
+
+    const TBitmap32& picture_;
+    TColor32 line_;
+    int w_, h_, words_;
+    std::size_t stride_;
+    std::vector<Word> store_;
+};
+
+// Row y by whole words of positions. With an escape colour other than the line colour no fill
+// changes a line cell, so every word's fires are known at once and their order does not matter.
+// Otherwise a word without fires has none either way, and from a word's first fire on the
+// positions are taken one by one, each seeing the fills before it.
+void BitsRow(TBitmap32& picture, LineBits& bits, int y, int w, TColor32 line, TColor32 escape, PassFrame& frame,
+             PassResult& result) {
+    using Word = LineBits::Word;
+    constexpr int kBits = LineBits::kBits;
+    const bool feeds_back = escape == line;
+    for (int k = 0; k < bits.Words(); ++k) {
+        // The flag changes only in the hooks, never inside a row: one test per word is a test per pixel.
+        if (frame.Terminated()) {
+            result.terminated = true;
+            break;
+        }
+        const Word a = bits.At(y, k, 0), b = bits.At(y, k, 1), c = bits.At(y, k, 2);
+        const Word d = bits.At(y + 1, k, -1), e = bits.At(y + 1, k, 0), f = bits.At(y + 1, k, 1),
+                   g = bits.At(y + 1, k, 2);
+        const Word h0 = bits.At(y + 2, k, 0), i = bits.At(y + 2, k, 1), j = bits.At(y + 2, k, 2);
+        const Word u = bits.At(y - 1, k, 1);
+        const Word fires[8] = {
+            a & ~b & c & ~f & ~u, a & ~e & h0 & ~d & ~f, a & ~f & j,       c & ~f & h0,
+            a & ~b & ~f & g,      e & ~b & ~f & c,       a & ~e & ~f & i, b & ~e & ~f & h0,
+        };
+        const int x0 = k * kBits;
+        if (!feeds_back) {
+            for (int p = 0; p < 8; ++p)
+                for (Word m = fires[p]; m != 0; m &= m - 1) {
+                    const int x = x0 + std::countr_zero(m);
+                    picture.WritePixel(x + kPatterns[p].fill_dx, y + kPatterns[p].fill_dy, escape);
+                    ++result.pixels_written;
+                }
+            continue;
+        }
+        Word any = 0;
+        for (Word m : fires) any |= m;
+        if (any == 0) continue;
+        const int x_end = std::min(x0 + kBits, w);
+        for (int x = x0 + std::countr_zero(any); x < x_end; ++x)
+            for (const Pattern& pattern : kPatterns) {
+                bool fire = true;
+                for (int t = 0; t < pattern.count && fire; ++t) {
+                    const Test& test = pattern.tests[t];
+                    fire = bits.Get(y + test.dy, x + test.dx) == test.line;
+                }
+                if (fire) {
+                    picture.WritePixel(x + pattern.fill_dx, y + pattern.fill_dy, escape);
+                    bits.Set(y + pattern.fill_dy, x + pattern.fill_dx);
+                    ++result.pixels_written;
+                }
+            }
+    }
+}
+
+template <bool kLineIsOuter>
+PassResult Run(TBitmap32& picture, TColor32 line, TColor32 escape, PassFrame& frame) {
     PassResult result;
     const int w = picture.Width();
     const int h = picture.Height();
+    LineBits bits(picture, line);
+    // Should a hook ever resize the picture, the bits no longer describe it: from then on every
+    // row reads the buffer directly.
+    bool use_bits = true;
+    int loaded = -2;  // rows up to this one are in the bits
     for (int y = 0; y < h; ++y) {
         if (frame.Terminated()) {
             result.terminated = true;
             break;
         }
         frame.RowStep(y);
-        // Every pattern starts with a line test on (x, y), (x+1, y), (x+2, y) or (x, y+1), and
-        // nothing is filled before a pattern fires, so positions without a line cell there are
-        // passed over. next_row and next_below are the next line cells in rows y and y+1; a fill
-        // with an escape colour other than the line colour neither makes nor removes line cells,
-        // so they stay valid until the escape colour is the line colour and a pattern fires.
-        int next_row = -1, next_below = -1;
-        for (int x = 0; x < w;) {
-            if (frame.Terminated()) {
-                result.terminated = true;
-                break;
-            }
-            if (next_row < x) next_row = scan::Forward(picture, x, y, frame, is_line);
-            if (next_below < x) next_below = scan::Forward(picture, x, y + 1, frame, is_line);
-            const int candidate = std::min(std::max(x, next_row - 2), next_below);
-            if (candidate >= w || frame.Terminated()) {
-                // Without a line cell ahead the row is done; a stopped scan leaves it to the test above.
-                if (candidate < w) continue;
-                break;
-            }
-            x = candidate;
-            for (const Pattern& pattern : kPatterns) {
-                bool fires = true;
-                for (int i = 0; i < pattern.count && fires; ++i) {
-                    const Test& t = pattern.tests[i];
-                    fires = cells.IsLine(x + t.dx, y + t.dy) == t.line;
-                }
-                if (fires) {
-                    picture.WritePixel(x + pattern.fill_dx, y + pattern.fill_dy, escape);
-                    ++result.pixels_written;
-                    if (escape == line) next_row = next_below = -1;
-                }
-            }
-            ++x;
+        use_bits = use_bits && bits.SizeKept();
+        if (use_bits) {
+            for (int r = std::max(loaded + 1, y - 1); r <= y + 2; ++r) bits.Load(r);
+            loaded = y + 2;
+            BitsRow(picture, bits, y, w, line, escape, frame, result);
+        } else {
+            GeneralRow<kLineIsOuter>(picture, y, w, line, escape, frame, result);
         }
         frame.UpdatePoint(y);
     }
