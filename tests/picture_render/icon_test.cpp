@@ -51,7 +51,7 @@ TEST(IconFiles, SavedBmpMatchesTheExpectedFile) {
         SCOPED_TRACE(row.at("file"));
         TBitmap32 b;
         LoadPictureFile(b, (TestData() / row.at("file")).string());
-        const auto out = std::filesystem::temp_directory_path() / "orbasel_icon_saved.bmp";
+        const auto out = test::UniqueTempPath(".bmp");
         SavePictureFile(b, out.string());
         const auto bytes = test::ReadBytes(out);
         const QByteArray md5 = QCryptographicHash::hash(
@@ -89,7 +89,7 @@ std::vector<std::uint8_t> TinyIcon(std::uint32_t c00, std::uint32_t c10, std::ui
 TEST(IconRule, MaskAndXorGiveOpaqueTransparentAndInvertedPixels) {
     // top row: opaque green, transparent (mask 1, colour 0); bottom row: inverted (mask 1, colour 0x00FF00), opaque black
     const auto bytes = TinyIcon(0x00FF00, 0, 0x00FF00, 0, 0x40, 0x80);
-    const auto file = std::filesystem::temp_directory_path() / "orbasel_tiny.ico";
+    const auto file = test::UniqueTempPath(".ico");
     test::WriteBytes(file, bytes);
     TBitmap32 b;
     LoadPictureFile(b, file.string());

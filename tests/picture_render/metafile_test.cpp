@@ -1,4 +1,3 @@
-#include <QImage>
 
 #include <memory>
 
@@ -17,7 +16,7 @@ constexpr std::uint32_t kClear = 0x00FFFFFF;  // nothing drawn
 constexpr std::uint32_t kNullPen = 0x80000008, kBlackPen = 0x80000007, kNullBrush = 0x80000005;
 
 std::unique_ptr<TBitmap32> Load(const std::vector<std::uint8_t>& bytes, const char* ext = "emf") {
-    const auto file = std::filesystem::temp_directory_path() / (std::string("orbasel_test_picture.") + ext);
+    const auto file = test::UniqueTempPath(std::string(".") + ext);
     test::WriteBytes(file, bytes);
     auto b = std::make_unique<TBitmap32>();
     try {
@@ -221,11 +220,6 @@ TEST(MetafileFiles, SizeKindAndCoverage) {
             EXPECT_EQ(clear, total) << "nothing to draw for a GDI player";
         } else {
             EXPECT_GT(opaque, 0u);
-        }
-        // A person should recognise the picture; keep the small ones for a look.
-        if (total < 4'000'000) {
-            QImage view(reinterpret_cast<const uchar*>(b.Row(0)), b.Width(), b.Height(), QImage::Format_ARGB32);
-            view.save(QString::fromStdString("/tmp/orbasel_" + std::filesystem::path(name).filename().string() + ".png"));
         }
     }
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <unistd.h>
+#include <gtest/gtest.h>
+
 #include <QCryptographicHash>
 #include <QFile>
 
@@ -56,6 +59,13 @@ inline std::string Md5RgbaTopDown(const TBitmap32& b) {
             hash.addData(QByteArrayView(rgba, 4));
         }
     return hash.result().toHex().toStdString();
+}
+
+// A file name of this process and test alone: ctest runs tests in parallel.
+inline std::filesystem::path UniqueTempPath(const std::string& suffix) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::filesystem::temp_directory_path() /
+           ("orbasel-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name() + suffix);
 }
 
 inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
