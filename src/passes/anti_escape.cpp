@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "passes/passes.h"
-#include "passes/row_scan.h"
 
 namespace orbasel {
 
@@ -41,66 +40,6 @@ constexpr Pattern kPatterns[8] = {
     // 8: steep knight's move, top-right to bottom-left
     {{{1, 0, true}, {0, 1, false}, {1, 1, false}, {0, 2, true}}, 4, 1, 1},
 };
-
-// Cells outside the picture are never line cells. The outer colour has alpha 0 and a swatch colour
-// alpha 0xFF, so the read alone decides; only a line colour equal to the outer colour needs the
-// explicit bounds test.
-template <bool kLineIsOuter>
-class Cells {
-public:
-    Cells(const TBitmap32& picture, TColor32 line) : picture_(picture), line_(line) {}
-    bool IsLine(int x, int y) const noexcept {
-        if constexpr (kLineIsOuter) {
-            if (x < 0 || y < 0 || x >= picture_.Width() || y >= picture_.Height()) return false;
-        }
-        return picture_.ReadPixel(x, y) == line_;
-    }
-
-private:
-    const TBitmap32& picture_;
-    TColor32 line_;
-};
-
-// One row, position by position, reading the buffer as it is now.
-template <bool kLineIsOuter>
-void GeneralRow(TBitmap32& picture, int y, int w, TColor32 line, TColor32 escape, PassFrame& frame, PassResult& result) {
-    const Cells<kLineIsOuter> cells(picture, line);
-    auto is_line = [line](TColor32 p) { return p == line; };
-    // Every pattern starts with a line test on (x, y), (x+1, y), (x+2, y) or (x, y+1), and
-    // nothing is filled before a pattern fires, so positions without a line cell there are
-    // passed over. next_row and next_below are the next line cells in rows y and y+1; a fill
-    // with an escape colour other than the line colour neither makes nor removes line cells,
-    // so they stay valid until the escape colour is the line colour and a pattern fires.
-    int next_row = -1, next_below = -1;
-    for (int x = 0; x < w;) {
-        if (frame.Terminated()) {
-            result.terminated = true;
-            break;
-        }
-        if (next_row < x) next_row = scan::Forward(picture, x, y, frame, is_line);
-        if (next_below < x) next_below = scan::Forward(picture, x, y + 1, frame, is_line);
-        const int candidate = std::min(std::max(x, next_row - 2), next_below);
-        if (candidate >= w || frame.Terminated()) {
-            // Without a line cell ahead the row is done; a stopped scan leaves it to the test above.
-            if (candidate < w) continue;
-            break;
-        }
-        x = candidate;
-        for (const Pattern& pattern : kPatterns) {
-            bool fires = true;
-            for (int i = 0; i < pattern.count && fires; ++i) {
-                const Test& t = pattern.tests[i];
-                fires = cells.IsLine(x + t.dx, y + t.dy) == t.line;
-            }
-            if (fires) {
-                picture.WritePixel(x + pattern.fill_dx, y + pattern.fill_dy, escape);
-                ++result.pixels_written;
-                if (escape == line) next_row = next_below = -1;
-            }
-        }
-        ++x;
-    }
-}
 
 // The line cells of rows y-1 .. y+2 as bits, 32 positions to a word, so that a word of positions
 // is tested against all patterns at once. Each row is read once, when it first comes into view;
@@ -211,15 +150,13 @@ void BitsRow(TBitmap32& picture, LineBits& bits, int y, int w, TColor32 line, TC
     }
 }
 
-template <bool kLineIsOuter>
-PassResult Run(TBitmap32& picture, TColor32 line, TColor32 escape, PassFrame& frame) {
+}  // namespace
+
+PassResult AntiEscape(TBitmap32& picture, TColor32 line, TColor32 escape, PassFrame& frame) {
     PassResult result;
     const int w = picture.Width();
     const int h = picture.Height();
     LineBits bits(picture, line);
-    // Should a hook ever resize the picture, the bits no longer describe it: from then on every
-    // row reads the buffer directly.
-    bool use_bits = true;
     int loaded = -2;  // rows up to this one are in the bits
     for (int y = 0; y < h; ++y) {
         if (frame.Terminated()) {
@@ -227,24 +164,15 @@ PassResult Run(TBitmap32& picture, TColor32 line, TColor32 escape, PassFrame& fr
             break;
         }
         frame.RowStep(y);
-        use_bits = use_bits && bits.SizeKept();
-        if (use_bits) {
-            for (int r = std::max(loaded + 1, y - 1); r <= y + 2; ++r) bits.Load(r);
-            loaded = y + 2;
-            BitsRow(picture, bits, y, w, line, escape, frame, result);
-        } else {
-            GeneralRow<kLineIsOuter>(picture, y, w, line, escape, frame, result);
-        }
+        // The window locks the picture during the pass; should it change size all the same, the
+        // bits no longer describe it and the pass stops rather than work on a picture it never read.
+        if (!bits.SizeKept()) break;
+        for (int r = std::max(loaded + 1, y - 1); r <= y + 2; ++r) bits.Load(r);
+        loaded = y + 2;
+        BitsRow(picture, bits, y, w, line, escape, frame, result);
         frame.UpdatePoint(y);
     }
     return result;
-}
-
-}  // namespace
-
-PassResult AntiEscape(TBitmap32& picture, TColor32 line, TColor32 escape, PassFrame& frame) {
-    if (line == picture.OuterColor()) return Run<true>(picture, line, escape, frame);
-    return Run<false>(picture, line, escape, frame);
 }
 
 }  // namespace orbasel
