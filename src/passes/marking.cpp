@@ -36,8 +36,10 @@ PassResult MarkColor(TBitmap32& work, TBitmap32& frame_buffer, const TBitmap32& 
         marked = c == color;
         out = marked ? marker : GrayColor32(Color32Intensity(WinColorToColor32(c)), 0);
     };
-    last = TColor32{~last.value};
-    decide(TColor32{~last.value});
+    // Decide once for the first pixel: last must differ from it for decide to act.
+    const TColor32 first = last;
+    last = TColor32{~first.value};
+    decide(first);
     for (int y = 0; y < h; ++y) {
         if (frame.Terminated()) {
             result.terminated = true;
