@@ -1,13 +1,11 @@
 #include "fileio/atomic_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 namespace orbasel {
@@ -109,33 +107,6 @@ void AtomicFile::Commit() {
     }
     temp_.clear();
     committed_ = true;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int e = errno;
-        throw std::runtime_error("Datei " + path + " kann nicht geöffnet werden: " + std::strerror(e));
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        throw std::runtime_error("Datei " + path + " ist keine lesbare Datei");
-    }
-    std::string data;
-    data.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    const int e = errno;
-    close(fd);
-    if (got != data.size())
-        throw std::runtime_error("Datei " + path + " kann nicht gelesen werden: " + std::strerror(e));
-    return data;
 }
 
 }  // namespace orbasel

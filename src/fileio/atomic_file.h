@@ -47,7 +47,5 @@ private:
     bool committed_ = false;
 };
 
-// Reads a whole file; throws std::runtime_error naming the file and the reason.
-std::string ReadWholeFile(const std::string& path);
 
 }  // namespace orbasel
