@@ -69,34 +69,6 @@ PassResult RowPass(TBitmap32& picture, PassFrame& frame, const std::function<voi
     return result;
 }
 
-bool Built(const std::function<void()>& probe) {
-    try {
-        probe();
-        return true;
-    } catch (const std::logic_error&) {
-        return false;
-    }
-}
-
-bool BlackWhiteBuilt() {
-    return Built([] {
-        TBitmap32 b;
-        b.SetSize(1, 1);
-        NullFrame f;
-        MakeBlackWhite(b, 128, f);
-    });
-}
-
-bool CensusBuilt() {
-    return Built([] {
-        TBitmap32 b;
-        b.SetSize(1, 1);
-        ColorList list;
-        NullFrame f;
-        AnalyzeColors(b, list, f);
-    });
-}
-
 QRgb Rgb(TColor c) { return ToQColor(c).rgb(); }
 
 // What a widget itself shows, without the controls lying on it (the progress bar).
@@ -501,13 +473,6 @@ private slots:
     }
 
     void open_failureStillRefreshesTheDoneMark() {
-        if (!Built([] {
-                TBitmap32 b;
-                b.SetSize(1, 1);
-                b.WritePixel(0, 0, TColor32{0xFFFFFFFFu});
-                if (!LineColorPresent(b, TColor32{0xFFFFFFFFu})) throw std::logic_error("not built");
-            }))
-            QSKIP("the Anti Line passes are not built yet");
         Open(MakeBmp(QStringLiteral("white.bmp"), 3, 3, [](int, int) { return TColor32{0xFFFFFFFFu}; }));
         QTest::mouseClick(B("BtnToolAL"), Qt::LeftButton);
         auto* swatch = W<ColorSwatch>("ColorAntiLine");
@@ -713,7 +678,6 @@ private slots:
     }
     void closingDuringAPass() {
         QFETCH(bool, realPass);
-        if (realPass && !BlackWhiteBuilt()) QSKIP("the S/W pass is not built yet");
         Open(MakeGrey(10, 25));
         if (realPass) {
             dialogs->ExpectMessage();
@@ -750,7 +714,6 @@ private slots:
     }
 
     void blackWhite_endToEnd() {
-        if (!BlackWhiteBuilt()) QSKIP("the S/W pass is not built yet");
         // Intensity (61 r + 174 g + 21 b) >> 8: grey 127 and 128 around the default threshold.
         Open(MakeBmp(QStringLiteral("sw.bmp"), 2, 1, [](int x, int) { return GrayColor32(x == 0 ? 127 : 128, 0xFF); }));
         dialogs->ExpectMessage();
@@ -882,7 +845,6 @@ private slots:
     }
 
     void census_onSwitchToTheAnalyzer() {
-        if (!CensusBuilt()) QSKIP("the census is not built yet");
         Open(MakeBmp(QStringLiteral("c.bmp"), 4, 3, [](int x, int y) {
             return y == 0 ? TColor32{0xFFFF0000u} : TColor32{x == 3 ? 0x000000FFu : 0xFF0000FFu};
         }));
