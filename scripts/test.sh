@@ -13,9 +13,7 @@ scripts/build.sh build-asan -DORBASEL_SANITIZE=ON -DORBASEL_UI=OFF -DORBASEL_BEN
 (cd build-asan && ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
 
-if [ -f fuzz/CMakeLists.txt ]; then
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DORBASEL_FUZZ=ON -DORBASEL_UI=OFF -DORBASEL_BENCH=OFF \
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DORBASEL_FUZZ=ON -DORBASEL_UI=OFF -DORBASEL_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
-  cmake --build build-fuzz --target fuzz_icon fuzz_emf fuzz_wmf fuzz_bmp fuzz_jpeg
-  (cd build-fuzz && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -L fuzz)
-fi
+cmake --build build-fuzz --target fuzz_icon fuzz_emf fuzz_wmf fuzz_bmp fuzz_jpeg
+(cd build-fuzz && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -L fuzz)
