@@ -2,14 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <exception>
 #include <functional>
-#include <memory>
+#include <iterator>
 #include <ostream>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "export/colour_table.h"
 #include "passes/colour_list.h"
+#include "passes/directions.h"
 #include "passes/passes.h"
 #include "picture/picture_file.h"
 
@@ -17,39 +22,8 @@ namespace orbasel {
 
 namespace {
 
-constexpr const char* kUsage =
-    "Aufruf: orbasel-batch [--quiet] EINGABE [SCHRITT ...] AUSGABE\n"
-    "Liest EINGABE (bmp, jpg, jpeg, ico, emf, wmf), wendet die Schritte der Reihe nach an\n"
-    "und schreibt AUSGABE als 32-Bit-BMP. Farben als #RRGGBB.\n"
-    "\n"
-    "Schritte:\n"
-    "  --sw T                     S/W Maker mit Weißgrenze T (0..255)\n"
-    "  --replace QUELLE ZIEL      Farbe ersetzen\n"
-    "  --swap QUELLE ZIEL         Farben tauschen\n"
-    "  --anti-line RICHTUNG LINIE Anti Line; RICHTUNG: right left down up down-right down-left\n"
-    "                             up-right up-left (nach dem Pfeil der Schaltfläche), auto-a, auto-b\n"
-    "  --anti-escape LINIE ESCAPE Anti Escape\n"
-    "  --multiply DATEI           mit einem zweiten Bild multiplizieren\n"
-    "  --mark FARBE MARKER        markierte Ansicht der Farbe (Markerfarbe MARKER)\n"
-    "  --colour-table DATEI       Farbtabelle des Bildes in diesem Schritt schreiben (- = Standardausgabe)\n"
-    "\n"
-    "  --quiet                    keine Fortschrittsanzeige\n"
-    "  --help                     diese Hilfe\n"
-    "\n"
-    "Rückgabewert: 0 Erfolg, 1 Datei- oder Verarbeitungsfehler, 2 Aufruffehler.\n";
-
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
-};
-
-struct Direction {
-    const char* name;
-    int dx, dy;
-};
-// Named after the buttons: the arrow shows where the colour moves, the pixel takes it from (dx, dy).
-constexpr Direction kDirections[] = {
-    {"right", -1, 0},       {"left", +1, 0},       {"down", 0, -1},     {"up", 0, +1},
-    {"down-right", -1, -1}, {"down-left", +1, -1}, {"up-right", -1, +1}, {"up-left", +1, +1},
 };
 
 // Progress on a terminal line: "name: 42%".
@@ -83,17 +57,170 @@ private:
 
 using Step = std::function<void(TBitmap32&, std::ostream* progress, std::ostream& out)>;
 
-TColor ColourArg(const std::string& option, const std::string& text) {
-    TColor c;
-    if (!ParseHexColor(text, c)) throw UsageError(option + ": Farbe \"" + text + "\" ist nicht in der Form #RRGGBB");
-    return c;
+// What an argument must be; each is checked while the command line is read.
+enum class ArgKind {
+    None,       // no argument in this place
+    Threshold,  // 0..255
+    Colour,     // #RRGGBB
+    Direction,  // a name of kAntiLineDirections, or an AUTO cycle
+    Picture,    // a file that exists
+    Target,     // a file to write; - is standard output
+};
+
+struct ArgSpec {
+    std::string_view name;  // in the usage text
+    ArgKind kind = ArgKind::None;
+    std::string_view noun = {};  // in messages, when it differs from the name
+
+    std::string What() const { return std::string(noun.empty() ? name : noun); }
+};
+
+struct AutoCycle {
+    std::string_view name;
+    AntiLineAuto mode;
+    const char* caption;
+};
+constexpr AutoCycle kAutoCycles[] = {{"auto-a", AntiLineAuto::A, "AUTO A"}, {"auto-b", AntiLineAuto::B, "AUTO B"}};
+
+const AutoCycle* FindAutoCycle(std::string_view name) {
+    for (const AutoCycle& cycle : kAutoCycles)
+        if (cycle.name == name) return &cycle;
+    return nullptr;
 }
 
-void RequireFile(const std::string& option, const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw UsageError(option + ": Datei \"" + path + "\" nicht gefunden");
+// One argument as read and checked.
+struct Arg {
+    std::string text;
+    TColor colour{};
+    int number = 0;
+    const AntiLineDirectionInfo* direction = nullptr;
+    const AutoCycle* cycle = nullptr;
+};
+
+struct StepArgs {
+    std::array<Arg, 2> arg;
+    std::string input;  // the picture named on the command line
+};
+
+Step BlackWhiteStep(const StepArgs& a) {
+    const int threshold = a.arg[0].number;
+    return [threshold](TBitmap32& p, std::ostream* progress, std::ostream&) {
+        ProgressFrame frame(progress, "S/W Maker", p.Height());
+        MakeBlackWhite(p, threshold, frame);
+    };
 }
+
+Step ReplaceStep(const StepArgs& a) {
+    const TColor32 s = WinColorToColor32(a.arg[0].colour), d = WinColorToColor32(a.arg[1].colour);
+    return [=](TBitmap32& p, std::ostream* progress, std::ostream&) {
+        ProgressFrame frame(progress, "Farbe ersetzen", p.Height());
+        ReplaceColor(p, s, d, frame);
+    };
+}
+
+Step SwapStep(const StepArgs& a) {
+    const TColor32 s = WinColorToColor32(a.arg[0].colour), d = WinColorToColor32(a.arg[1].colour);
+    return [=](TBitmap32& p, std::ostream* progress, std::ostream&) {
+        ProgressFrame frame(progress, "Farbe tauschen", p.Height());
+        SwapColors(p, s, d, frame);
+    };
+}
+
+Step AntiLineStep(const StepArgs& a) {
+    const TColor32 line = WinColorToColor32(a.arg[1].colour);
+    if (const AutoCycle* cycle = a.arg[0].cycle) {
+        return [=](TBitmap32& p, std::ostream* progress, std::ostream&) {
+            ProgressFrame frame(progress, cycle->caption, p.Height());
+            RunAntiLineAuto(p, cycle->mode, line, frame);
+        };
+    }
+    const AntiLineDirectionInfo* d = a.arg[0].direction;
+    return [=](TBitmap32& p, std::ostream* progress, std::ostream&) {
+        ProgressFrame frame(progress, "Anti Line " + std::string(d->name), p.Height());
+        AntiLinePass(p, d->dx, d->dy, line, frame);
+    };
+}
+
+Step AntiEscapeStep(const StepArgs& a) {
+    const TColor32 line = WinColorToColor32(a.arg[0].colour), escape = WinColorToColor32(a.arg[1].colour);
+    return [=](TBitmap32& p, std::ostream* progress, std::ostream&) {
+        ProgressFrame frame(progress, "Anti Escape", p.Height());
+        AntiEscape(p, line, escape, frame);
+    };
+}
+
+Step MultiplyStep(const StepArgs& a) {
+    const std::string file = a.arg[0].text;
+    return [=](TBitmap32& p, std::ostream* progress, std::ostream&) {
+        TBitmap32 second;
+        LoadPictureFile(second, file);
+        ProgressFrame frame(progress, "Multiplizierer", std::min(p.Height(), second.Height()));
+        MultiplyPictures(p, second, frame);
+    };
+}
+
+Step MarkStep(const StepArgs& a) {
+    const TColor colour = a.arg[0].colour;
+    const TColor32 marker = WinColorToColor32(a.arg[1].colour);
+    return [=](TBitmap32& p, std::ostream* progress, std::ostream&) {
+        ProgressFrame frame(progress, "Markieren", p.Height());
+        // Each pixel reads only its own reference pixel, so the picture can be its own reference;
+        // without a frame buffer the border ticks are dropped.
+        TBitmap32 no_ticks;
+        MarkColor(p, no_ticks, p, colour, marker, WinColorToColor32(clLime), frame);
+    };
+}
+
+Step ColourTableStep(const StepArgs& a) {
+    const std::string file = a.arg[0].text, input = a.input;
+    return [=](TBitmap32& p, std::ostream* progress, std::ostream& out) {
+        ColorList list;
+        {
+            ProgressFrame frame(progress, "Farbtabelle", p.Height());
+            AnalyzeColors(p, list, frame);
+        }
+        if (file == "-") {
+            out << ColourTableText(input, list) << std::flush;
+            if (!out) throw std::runtime_error("Standardausgabe: Schreiben fehlgeschlagen");
+        } else {
+            try {
+                WriteColourTable(file, input, list);
+            } catch (const ColourTableError& e) {
+                throw std::runtime_error(file + ": " + e.what());
+            }
+        }
+    };
+}
+
+struct StepSpec {
+    std::string_view option;
+    std::array<ArgSpec, 2> args;
+    std::string_view help;  // a "\n" goes on under the start of the help
+    Step (*make)(const StepArgs&);
+};
+
+// The steps in the order of the usage text.
+constexpr StepSpec kSteps[] = {
+    {"--sw", {{{"T", ArgKind::Threshold, "Weißgrenze"}}}, "S/W Maker mit Weißgrenze T (0..255)", BlackWhiteStep},
+    {"--replace", {{{"QUELLE", ArgKind::Colour}, {"ZIEL", ArgKind::Colour}}}, "Farbe ersetzen", ReplaceStep},
+    {"--swap", {{{"QUELLE", ArgKind::Colour}, {"ZIEL", ArgKind::Colour}}}, "Farben tauschen", SwapStep},
+    // The names of kAntiLineDirections, in the order of the AUTO cycles; the tests hold them to the table.
+    {"--anti-line",
+     {{{"RICHTUNG", ArgKind::Direction}, {"LINIE", ArgKind::Colour}}},
+     "Anti Line; RICHTUNG: right left down up down-right down-left\n"
+     "up-right up-left (nach dem Pfeil der Schaltfläche), auto-a, auto-b",
+     AntiLineStep},
+    {"--anti-escape", {{{"LINIE", ArgKind::Colour}, {"ESCAPE", ArgKind::Colour}}}, "Anti Escape", AntiEscapeStep},
+    {"--multiply", {{{"DATEI", ArgKind::Picture}}}, "mit einem zweiten Bild multiplizieren", MultiplyStep},
+    {"--mark",
+     {{{"FARBE", ArgKind::Colour}, {"MARKER", ArgKind::Colour}}},
+     "markierte Ansicht der Farbe (Markerfarbe MARKER)",
+     MarkStep},
+    {"--colour-table",
+     {{{"DATEI", ArgKind::Target}}},
+     "Farbtabelle des Bildes in diesem Schritt schreiben (- = Standardausgabe)",
+     ColourTableStep},
+};
 
 struct Plan {
     std::string input, output;
@@ -102,12 +229,99 @@ struct Plan {
     bool help = false;
 };
 
+// Options that may stand anywhere on the command line.
+struct Flag {
+    std::string_view option, alias;
+    bool Plan::*field;
+    std::string_view help;
+};
+constexpr Flag kFlags[] = {
+    {"--quiet", "-q", &Plan::quiet, "keine Fortschrittsanzeige"},
+    {"--help", "-h", &Plan::help, "diese Hilfe"},
+};
+
+constexpr std::string_view kUsageHead =
+    "Aufruf: orbasel-batch [--quiet] EINGABE [SCHRITT ...] AUSGABE\n"
+    "Liest EINGABE (bmp, jpg, jpeg, ico, emf, wmf), wendet die Schritte der Reihe nach an\n"
+    "und schreibt AUSGABE als 32-Bit-BMP. Farben als #RRGGBB.\n"
+    "\n"
+    "Schritte:\n";
+constexpr std::string_view kUsageFoot = "Rückgabewert: 0 Erfolg, 1 Datei- oder Verarbeitungsfehler, 2 Aufruffehler.\n";
+
+// "  OPTION ARGS", then the help from a fixed column.
+void AppendUsageLine(std::string& usage, std::string_view left, std::string_view help) {
+    constexpr std::size_t kHelpColumn = 29;
+    std::string line = "  ";
+    line += left;
+    line.resize(std::max(line.size() + 1, kHelpColumn), ' ');
+    for (const char c : help) {
+        line += c;
+        if (c == '\n') line.append(kHelpColumn, ' ');
+    }
+    usage += line;
+    usage += '\n';
+}
+
+std::string Usage() {
+    std::string usage(kUsageHead);
+    for (const StepSpec& step : kSteps) {
+        std::string left(step.option);
+        for (const ArgSpec& arg : step.args) {
+            if (arg.kind == ArgKind::None) break;
+            left += ' ';
+            left += arg.name;
+        }
+        AppendUsageLine(usage, left, step.help);
+    }
+    usage += '\n';
+    for (const Flag& flag : kFlags) AppendUsageLine(usage, flag.option, flag.help);
+    usage += '\n';
+    usage += kUsageFoot;
+    return usage;
+}
+
+Arg ReadArg(const std::string& option, const ArgSpec& spec, const std::string& text) {
+    Arg arg;
+    arg.text = text;
+    switch (spec.kind) {
+        case ArgKind::Threshold: {
+            std::size_t used = 0;
+            arg.number = -1;
+            try { arg.number = std::stoi(text, &used); } catch (const std::exception&) { used = 0; }
+            if (used != text.size() || arg.number < 0 || arg.number > 255)
+                throw UsageError(option + ": " + spec.What() + " \"" + text + "\" liegt nicht in 0..255");
+            break;
+        }
+        case ArgKind::Colour:
+            if (!ParseHexColor(text, arg.colour))
+                throw UsageError(option + ": Farbe \"" + text + "\" ist nicht in der Form #RRGGBB");
+            break;
+        case ArgKind::Direction:
+            arg.direction = FindAntiLineDirection(text);
+            arg.cycle = FindAutoCycle(text);
+            if (arg.direction == nullptr && arg.cycle == nullptr)
+                throw UsageError(option + ": unbekannte Richtung \"" + text + "\"");
+            break;
+        case ArgKind::Picture: {
+            struct stat st {};
+            if (stat(text.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                throw UsageError(option + ": Datei \"" + text + "\" nicht gefunden");
+            break;
+        }
+        case ArgKind::Target:
+        case ArgKind::None:
+            break;
+    }
+    return arg;
+}
+
 Plan Parse(const std::vector<std::string>& args) {
     Plan plan;
     std::vector<std::string> words;
     for (const auto& a : args) {
-        if (a == "--help" || a == "-h") plan.help = true;
-        else if (a == "--quiet" || a == "-q") plan.quiet = true;
+        const auto flag = std::find_if(std::begin(kFlags), std::end(kFlags),
+                                       [&](const Flag& f) { return a == f.option || a == f.alias; });
+        if (flag != std::end(kFlags)) plan.*flag->field = true;
         else words.push_back(a);
     }
     if (plan.help) return plan;
@@ -116,11 +330,6 @@ Plan Parse(const std::vector<std::string>& args) {
     plan.input = words.front();
 
     std::size_t i = 1;
-    auto next = [&](const std::string& option, const char* what) -> std::string {
-        if (i >= words.size() || words[i].rfind("--", 0) == 0) throw UsageError(option + ": " + what + " fehlt");
-        return words[i++];
-    };
-    const std::string input = plan.input;
     while (i < words.size()) {
         const std::string option = words[i++];
         if (option.rfind("--", 0) != 0) {
@@ -128,94 +337,18 @@ Plan Parse(const std::vector<std::string>& args) {
             plan.output = option;
             break;
         }
-        if (option == "--sw") {
-            const std::string t = next(option, "Weißgrenze");
-            std::size_t used = 0;
-            int value = -1;
-            try { value = std::stoi(t, &used); } catch (const std::exception&) { used = 0; }
-            if (used != t.size() || value < 0 || value > 255)
-                throw UsageError("--sw: Weißgrenze \"" + t + "\" liegt nicht in 0..255");
-            plan.steps.push_back([value](TBitmap32& p, std::ostream* progress, std::ostream&) {
-                ProgressFrame frame(progress, "S/W Maker", p.Height());
-                MakeBlackWhite(p, value, frame);
-            });
-        } else if (option == "--replace" || option == "--swap") {
-            const TColor s = ColourArg(option, next(option, "QUELLE"));
-            const TColor d = ColourArg(option, next(option, "ZIEL"));
-            const bool swap = option == "--swap";
-            plan.steps.push_back([=](TBitmap32& p, std::ostream* progress, std::ostream&) {
-                ProgressFrame frame(progress, swap ? "Farbe tauschen" : "Farbe ersetzen", p.Height());
-                if (swap) SwapColors(p, WinColorToColor32(s), WinColorToColor32(d), frame);
-                else ReplaceColor(p, WinColorToColor32(s), WinColorToColor32(d), frame);
-            });
-        } else if (option == "--anti-line") {
-            const std::string dir = next(option, "RICHTUNG");
-            const TColor line = ColourArg(option, next(option, "LINIE"));
-            if (dir == "auto-a" || dir == "auto-b") {
-                const auto mode = dir == "auto-a" ? AntiLineAuto::A : AntiLineAuto::B;
-                plan.steps.push_back([=](TBitmap32& p, std::ostream* progress, std::ostream&) {
-                    ProgressFrame frame(progress, dir == "auto-a" ? "AUTO A" : "AUTO B", p.Height());
-                    RunAntiLineAuto(p, mode, WinColorToColor32(line), frame);
-                });
-            } else {
-                const Direction* found = nullptr;
-                for (const auto& d : kDirections)
-                    if (dir == d.name) found = &d;
-                if (found == nullptr) throw UsageError("--anti-line: unbekannte Richtung \"" + dir + "\"");
-                const Direction d = *found;
-                plan.steps.push_back([=](TBitmap32& p, std::ostream* progress, std::ostream&) {
-                    ProgressFrame frame(progress, std::string("Anti Line ") + d.name, p.Height());
-                    AntiLinePass(p, d.dx, d.dy, WinColorToColor32(line), frame);
-                });
-            }
-        } else if (option == "--anti-escape") {
-            const TColor line = ColourArg(option, next(option, "LINIE"));
-            const TColor escape = ColourArg(option, next(option, "ESCAPE"));
-            plan.steps.push_back([=](TBitmap32& p, std::ostream* progress, std::ostream&) {
-                ProgressFrame frame(progress, "Anti Escape", p.Height());
-                AntiEscape(p, WinColorToColor32(line), WinColorToColor32(escape), frame);
-            });
-        } else if (option == "--multiply") {
-            const std::string file = next(option, "DATEI");
-            RequireFile(option, file);
-            plan.steps.push_back([=](TBitmap32& p, std::ostream* progress, std::ostream&) {
-                TBitmap32 second;
-                LoadPictureFile(second, file);
-                ProgressFrame frame(progress, "Multiplizierer", std::min(p.Height(), second.Height()));
-                MultiplyPictures(p, second, frame);
-            });
-        } else if (option == "--mark") {
-            const TColor colour = ColourArg(option, next(option, "FARBE"));
-            const TColor marker = ColourArg(option, next(option, "MARKER"));
-            plan.steps.push_back([=](TBitmap32& p, std::ostream* progress, std::ostream&) {
-                ProgressFrame frame(progress, "Markieren", p.Height());
-                // Each pixel reads only its own reference pixel, so the picture can be its own reference;
-                // without a frame buffer the border ticks are dropped.
-                TBitmap32 no_ticks;
-                MarkColor(p, no_ticks, p, colour, WinColorToColor32(marker), WinColorToColor32(clLime), frame);
-            });
-        } else if (option == "--colour-table") {
-            const std::string file = next(option, "DATEI");
-            plan.steps.push_back([=](TBitmap32& p, std::ostream* progress, std::ostream& out) {
-                ColorList list;
-                {
-                    ProgressFrame frame(progress, "Farbtabelle", p.Height());
-                    AnalyzeColors(p, list, frame);
-                }
-                if (file == "-") {
-                    out << ColourTableText(input, list) << std::flush;
-                    if (!out) throw std::runtime_error("Standardausgabe: Schreiben fehlgeschlagen");
-                } else {
-                    try {
-                        WriteColourTable(file, input, list);
-                    } catch (const ColourTableError& e) {
-                        throw std::runtime_error(file + ": " + e.what());
-                    }
-                }
-            });
-        } else {
-            throw UsageError("unbekannter Schritt \"" + option + "\"");
+        const auto step = std::find_if(std::begin(kSteps), std::end(kSteps),
+                                       [&](const StepSpec& s) { return option == s.option; });
+        if (step == std::end(kSteps)) throw UsageError("unbekannter Schritt \"" + option + "\"");
+        StepArgs step_args;
+        step_args.input = plan.input;
+        for (std::size_t k = 0; k < step->args.size() && step->args[k].kind != ArgKind::None; ++k) {
+            const ArgSpec& spec = step->args[k];
+            if (i >= words.size() || words[i].rfind("--", 0) == 0)
+                throw UsageError(option + ": " + spec.What() + " fehlt");
+            step_args.arg[k] = ReadArg(option, spec, words[i++]);
         }
+        plan.steps.push_back(step->make(step_args));
     }
     if (plan.output.empty()) throw UsageError("AUSGABE fehlt");
     return plan;
@@ -228,11 +361,11 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     try {
         plan = Parse(args);
     } catch (const UsageError& e) {
-        err << "orbasel-batch: " << e.what() << "\n\n" << kUsage;
+        err << "orbasel-batch: " << e.what() << "\n\n" << Usage();
         return 2;
     }
     if (plan.help) {
-        out << kUsage;
+        out << Usage();
         return 0;
     }
     std::ostream* progress = terminal && !plan.quiet ? &err : nullptr;

@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 
 #include "colour/bitmap32.h"
+#include "passes/directions.h"
 #include "picture/picture_file.h"
 
 namespace fs = std::filesystem;
@@ -198,6 +201,28 @@ TEST_F(BatchTest, EachStepChangesThePicture) {
         args.push_back(Path("out.bmp"));
         ASSERT_EQ(Run(args), 0) << args[1] << ": " << err_;
         EXPECT_EQ(Pixels(Path("out.bmp")), c.expected) << args[1] << " " << args[2];
+    }
+}
+
+TEST_F(BatchTest, EveryAntiLineDirectionIsNamedInTheHelpAndTakesTheColourTheArrowComesFrom) {
+    // A black centre in eight distinct colours; one pass gives it the colour of one neighbour.
+    const std::string in = MakePicture("in.bmp", 3, 3,
+                                       {0xFF000010, 0xFF000020, 0xFF000030,  //
+                                        0xFF000040, 0xFF000000, 0xFF000060,  //
+                                        0xFF000070, 0xFF000080, 0xFF000090});
+    const std::pair<const char*, std::uint32_t> cases[] = {
+        {"right", 0xFF000040},     {"left", 0xFF000060},     {"down", 0xFF000020},     {"up", 0xFF000080},
+        {"down-right", 0xFF000010}, {"down-left", 0xFF000030}, {"up-right", 0xFF000070}, {"up-left", 0xFF000090},
+    };
+    ASSERT_EQ(Run({"--help"}), 0);
+    std::istringstream help(out_);
+    const std::set<std::string> words{std::istream_iterator<std::string>(help), {}};
+    ASSERT_EQ(std::size(cases), kAntiLineDirections.size());
+    for (const auto& [name, centre] : cases) {
+        EXPECT_TRUE(FindAntiLineDirection(name)) << name;
+        EXPECT_TRUE(words.count(name)) << name;
+        ASSERT_EQ(Run({in, "--anti-line", name, "#000000", Path("out.bmp")}), 0) << name << ": " << err_;
+        EXPECT_EQ(Pixels(Path("out.bmp"))[4], centre) << name;
     }
 }
 
