@@ -4,8 +4,11 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "fileio/atomic_file.h"
+#include "resources/strings.h"
 
 namespace orbasel {
 
@@ -28,7 +31,7 @@ char ToCp1252(std::uint32_t code_point) {
 }
 
 // UTF-8 to Windows-1252; what the code page cannot hold, and every byte of a broken sequence, is "?".
-std::string Cp1252(const std::string& utf8) {
+std::string Cp1252(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     std::size_t i = 0;
@@ -79,6 +82,14 @@ std::string TitleName(const std::string& picture_path) {
     return name;
 }
 
+// The title's resource text with its "%s" replaced by the name, all in Windows-1252.
+std::string Title(const std::string& picture_path) {
+    const std::string_view format = ResourceString(kResColourTableTitle);
+    const auto at = format.find("%s");
+    if (at == std::string_view::npos) return Cp1252(format);
+    return Cp1252(format.substr(0, at)) + Cp1252(TitleName(picture_path)) + Cp1252(format.substr(at + 2));
+}
+
 ColourTableError ErrorFor(const FileError& e) {
     // A short write (no errno) means the disk is full.
     return ColourTableErrorFor(e.error_number() == 0 ? ENOSPC : e.error_number());
@@ -117,14 +128,13 @@ ColourTableError ColourTableErrorFor(int error_number) {
 }
 
 std::string ColourTableText(const std::string& picture_path, const ColorList& list) {
-    // "FARBTABELLE FÜR %s" in Windows-1252.
-    const std::string title = "FARBTABELLE F\xDCR " + Cp1252(TitleName(picture_path));
+    const std::string title = Title(picture_path);
     std::string text;
     text.reserve(title.size() * 2 + 100 + list.size() * 24);
     text += title + kCrLf;
     text += std::string(title.size(), '=') + kCrLf;
     text += kCrLf;
-    text += std::string("Dezimale Farbwerte\t\tBedeutung") + kCrLf;
+    text += Cp1252(ResourceString(kResDecimalValues)) + "\t\t" + Cp1252(ResourceString(kResBedeutung)) + kCrLf;
     text += std::string(64, '-') + kCrLf;
     for (const ColorItem& item : list.items()) {
         const std::string values = ColorToText(item.color);
