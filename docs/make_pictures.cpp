@@ -4,14 +4,13 @@
 // pixels can be seen. Every stage is checked: if a pass ever stops doing what the guide
 // says, the build fails here instead of the guide silently showing something else.
 //
-// Usage: orbasel_make_pictures OUTPUT_FOLDER
+// Usage: orbasel_make_pictures PICTURE_FOLDER SCRATCH_FOLDER
 
 #include <QImage>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -47,8 +46,8 @@ struct Region {
 
 // Flat colours a colourist might choose; none is the escape colour.
 constexpr Region kRegions[] = {
-    {"Himmel", {1, 1}, {0xFFAAD2F0}},   {"Wand", {8, 24}, {0xFFF5D78C}}, {"Dach", {18, 15}, {0xFFC84632}},
-    {"Tür", {13, 40}, {0xFF825532}},    {"Fenster", {24, 28}, {0xFFDCF0FF}}, {"Sonne", {55, 13}, {0xFFFFC828}},
+    {"Himmel", {1, 1}, {0xFFAAD2F0}},    {"Wand", {8, 24}, {0xFFF5D78C}},     {"Dach", {18, 15}, {0xFFC84632}},
+    {"Tür", {13, 40}, {0xFF825532}},     {"Fenster", {24, 28}, {0xFFDCF0FF}}, {"Sonne", {55, 13}, {0xFFFFC828}},
     {"Drachen", {52, 38}, {0xFF78BE5A}},
 };
 
@@ -66,9 +65,7 @@ public:
     Drawing() : ink_(static_cast<std::size_t>(kWidth) * kHeight, false) {}
 
     void Set(int x, int y) { ink_.at(Index(x, y)) = true; }
-    bool Ink(int x, int y) const {
-        return x >= 0 && y >= 0 && x < kWidth && y < kHeight && ink_[Index(x, y)];
-    }
+    bool Ink(int x, int y) const { return x >= 0 && y >= 0 && x < kWidth && y < kHeight && ink_[Index(x, y)]; }
 
     void Line(Point a, Point b) {
         const int dx = std::abs(b.x - a.x), sx = a.x < b.x ? 1 : -1;
@@ -97,7 +94,8 @@ public:
     void Circle(Point c, int r) {
         int x = r, y = 0, err = 1 - r;
         while (x >= y) {
-            for (const auto& [px, py] : {std::pair{x, y}, {y, x}, {-y, x}, {-x, y}, {-x, -y}, {-y, -x}, {y, -x}, {x, -y}})
+            for (const auto& [px, py] :
+                 {std::pair{x, y}, {y, x}, {-y, x}, {-x, y}, {-x, -y}, {-y, -x}, {y, -x}, {x, -y}})
                 Set(c.x + px, c.y + py);
             ++y;
             if (err < 0) {
@@ -110,7 +108,9 @@ public:
     }
 
 private:
-    static std::size_t Index(int x, int y) { return static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x); }
+    static std::size_t Index(int x, int y) {
+        return static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
+    }
     std::vector<bool> ink_;
 };
 
@@ -136,7 +136,8 @@ Scene MakeScene() {
     d.Line({64, 38}, {52, 44});
     d.Line({52, 44}, {40, 38});
     s.gaps = {{5, 38}, {25, 46}, {11, 14}, {55, 5}, {56, 34}};
-    for (const Point g : s.gaps) Check(d.Ink(g.x, g.y), "gap outside the lines at " + std::to_string(g.x) + "," + std::to_string(g.y));
+    for (const Point g : s.gaps)
+        Check(d.Ink(g.x, g.y), "gap outside the lines at " + std::to_string(g.x) + "," + std::to_string(g.y));
     return s;
 }
 
@@ -169,7 +170,8 @@ void MakeScan(const Scene& s, TBitmap32& scan) {
                 int side = 0, corner = 0;
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx)
-                        if ((dx != 0 || dy != 0) && s.drawing.Ink(x + dx, y + dy)) ++(dx == 0 || dy == 0 ? side : corner);
+                        if ((dx != 0 || dy != 0) && s.drawing.Ink(x + dx, y + dy))
+                            ++(dx == 0 || dy == 0 ? side : corner);
                 const int shade = 38 * side + 14 * corner;
                 grey = static_cast<unsigned>(std::max(150, 255 - shade));
                 if (shade == 0 && Noise(x, y) < 6) grey = 236;  // paper grain
@@ -202,8 +204,6 @@ void FloodFill(TBitmap32& b, Point seed, TColor32 colour) {
     }
 }
 
-void Copy(TBitmap32& to, const TBitmap32& from) { to.CopyFrom(from); }
-
 // What the window shows: alpha never changes the look, so it is forced opaque for the browser.
 void WritePng(const TBitmap32& b, const std::filesystem::path& folder, const char* name, int scale = kScale) {
     QImage image(b.Width(), b.Height(), QImage::Format_RGB32);
@@ -211,13 +211,15 @@ void WritePng(const TBitmap32& b, const std::filesystem::path& folder, const cha
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < b.Width(); ++x) row[x] = b.ReadPixel(x, y).value | 0xFF000000u;
     }
-    const QImage big = image.scaled(b.Width() * scale, b.Height() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const QImage big =
+        image.scaled(b.Width() * scale, b.Height() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     const std::string path = (folder / name).string();
     Check(big.save(QString::fromStdString(path), "PNG"), "cannot write " + path);
 }
 
-void Run(const std::filesystem::path& out) {
+void Run(const std::filesystem::path& out, const std::filesystem::path& scratch) {
     std::filesystem::create_directories(out);
+    std::filesystem::create_directories(scratch);
     NullFrame frame;
     const Scene scene = MakeScene();
 
@@ -227,19 +229,20 @@ void Run(const std::filesystem::path& out) {
 
     // S/W Maker at the default threshold.
     TBitmap32 sw;
-    Copy(sw, scan);
+    sw.CopyFrom(scan);
     MakeBlackWhite(sw, 128, frame);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             const bool line = scene.drawing.Ink(x, y) && !IsGap(scene, x, y);
-            Check(sw.ReadPixel(x, y) == TColor32{line ? 0x00000000u : 0x00FFFFFFu}, "S/W result differs from the drawing");
+            Check(sw.ReadPixel(x, y) == TColor32{line ? 0x00000000u : 0x00FFFFFFu},
+                  "S/W result differs from the drawing");
         }
     WritePng(sw, out, "sw.png");
 
     // The guide warns that the S/W pixels (alpha 0) are found by no colour swatch.
     {
         TBitmap32 probe;
-        Copy(probe, sw);
+        probe.CopyFrom(sw);
         Check(AntiEscape(probe, kBlack, kEscape, frame).pixels_written == 0,
               "Anti Escape found S/W pixels with a black swatch; the guide says it does not");
     }
@@ -247,19 +250,20 @@ void Run(const std::filesystem::path& out) {
     // Without Anti Escape a fill runs out through the gaps.
     {
         TBitmap32 leak;
-        Copy(leak, sw);
+        leak.CopyFrom(sw);
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) leak.WritePixel(x, y, TColor32{leak.ReadPixel(x, y).value | 0xFF000000u});
         FloodFill(leak, kRegions[1].seed, kRegions[1].colour);
-        Check(leak.ReadPixel(kRegions[0].seed.x, kRegions[0].seed.y) == kRegions[1].colour, "the wall's fill does not leak");
+        Check(leak.ReadPixel(kRegions[0].seed.x, kRegions[0].seed.y) == kRegions[1].colour,
+              "the wall's fill does not leak");
         WritePng(leak, out, "ausgelaufen.png");
     }
 
     // The guide's remedy: save the S/W picture and multiply it with that very file.
     TBitmap32 opaque;
-    Copy(opaque, sw);
+    opaque.CopyFrom(sw);
     {
-        const std::filesystem::path file = out / "sw-zwischenstand.bmp";
+        const std::filesystem::path file = scratch / "linien-sw.bmp";
         SavePictureFile(sw, file.string());
         TBitmap32 second;
         LoadPictureFile(second, file.string());
@@ -271,7 +275,7 @@ void Run(const std::filesystem::path& out) {
 
     // Anti Escape with the default swatches: black lines, red escape colour.
     TBitmap32 closed;
-    Copy(closed, opaque);
+    closed.CopyFrom(opaque);
     AntiEscape(closed, kBlack, kEscape, frame);
     for (const Point g : scene.gaps)
         Check(closed.ReadPixel(g.x, g.y) == kEscape,
@@ -280,7 +284,7 @@ void Run(const std::filesystem::path& out) {
 
     // The colourist's bucket fills, as in a paint program; afterwards no white is left.
     TBitmap32 filled;
-    Copy(filled, closed);
+    filled.CopyFrom(closed);
     for (const Region& r : kRegions) {
         Check(filled.ReadPixel(r.seed.x, r.seed.y) == kWhite, std::string("seed of ") + r.name + " is not white");
         FloodFill(filled, r.seed, r.colour);
@@ -290,7 +294,7 @@ void Run(const std::filesystem::path& out) {
 
     // Color Changer: the escape pixels become line pixels.
     TBitmap32 lines;
-    Copy(lines, filled);
+    lines.CopyFrom(filled);
     ReplaceColor(lines, kEscape, kBlack, frame);
     Check(CountValue(lines, kEscape) == 0, "escape pixels left after the replace");
     WritePng(lines, out, "ersetzt.png");
@@ -298,7 +302,7 @@ void Run(const std::filesystem::path& out) {
     // Color Changer, swap: the wall and the roof exchange their colours.
     {
         TBitmap32 swapped;
-        Copy(swapped, lines);
+        swapped.CopyFrom(lines);
         SwapColors(swapped, kRegions[1].colour, kRegions[2].colour, frame);
         WritePng(swapped, out, "getauscht.png");
     }
@@ -307,7 +311,7 @@ void Run(const std::filesystem::path& out) {
     {
         TBitmap32 work;
         TBitmap32 frame_buffer;
-        Copy(work, lines);
+        work.CopyFrom(lines);
         frame_buffer.SetSize(kWidth + 4, kHeight + 4);
         MarkColor(work, frame_buffer, lines, Color32ToWinColor(kRegions[4].colour), WinColorToColor32(clRed),
                   WinColorToColor32(clLime), frame);
@@ -319,20 +323,20 @@ void Run(const std::filesystem::path& out) {
     // Anti Line: one pass with the button whose arrow points right, then AUTO A.
     {
         TBitmap32 one;
-        Copy(one, lines);
+        one.CopyFrom(lines);
         AntiLinePass(one, -1, 0, kBlack, frame);
         Check(LineColorPresent(one, kBlack), "one Anti Line pass removed every line");
         WritePng(one, out, "antiline-rechts.png");
     }
     TBitmap32 flat;
-    Copy(flat, lines);
+    flat.CopyFrom(lines);
     const AutoResult autoA = RunAntiLineAuto(flat, AntiLineAuto::A, kBlack, frame);
     Check(!autoA.line_left && !LineColorPresent(flat, kBlack), "AUTO A left line pixels");
     WritePng(flat, out, "flach.png");
 
     // Multiplizierer: the flat colours times the original scan.
     TBitmap32 result;
-    Copy(result, flat);
+    result.CopyFrom(flat);
     MultiplyPictures(result, scan, frame);
     WritePng(result, out, "ergebnis.png");
 
@@ -353,9 +357,10 @@ void Run(const std::filesystem::path& out) {
                 before.WritePixel(x, y, p);
             }
         TBitmap32 after;
-        Copy(after, before);
+        after.CopyFrom(before);
         AntiEscape(after, kBlack, kEscape, frame);
-        Check(CountValue(after, kEscape) == blue.size(), "Anti Escape on the chart fills other cells than the blue ones");
+        Check(CountValue(after, kEscape) == blue.size(),
+              "Anti Escape on the chart fills other cells than the blue ones");
         for (const Point b : blue) Check(after.ReadPixel(b.x, b.y) == kEscape, "Anti Escape leaves a chart gap open");
         WritePng(before, out, "matrizen-vorher.png", 8);
         WritePng(after, out, "matrizen-nachher.png", 8);
@@ -367,12 +372,12 @@ void Run(const std::filesystem::path& out) {
 }  // namespace orbasel
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s PICTURE_FOLDER SCRATCH_FOLDER\n", argv[0]);
         return 2;
     }
     try {
-        orbasel::Run(argv[1]);
+        orbasel::Run(argv[1], argv[2]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orbasel_make_pictures: %s\n", e.what());
         return 1;
