@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch/batch.h"
+#include "fileio/atomic_file.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ bool EndsWithNoCase(const std::string& s, const std::string& suffix) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    orbasel::InstallTemporaryFileCleanup();
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
 
