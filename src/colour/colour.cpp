@@ -22,11 +22,13 @@ TColor SystemColor(int index) {
 }
 
 TColor32 HslToColor32(int H, int S, int L) noexcept {
-    // 32-bit signed arithmetic throughout, as the crosshair pulse expects.
+    // 32-bit signed arithmetic, as the crosshair pulse expects; only the hue product is widened,
+    // so that no hue outside 0..255 can wrap back into a sector.
     int V = L <= 127 ? ((S + 256) * L) >> 8 : L + S - (L * S) / 255;
     if (V <= 0) return TColor32{0};
     const int M = 2 * L - V;
-    const auto H6 = static_cast<std::uint32_t>(6 * H);
+    const std::int64_t H6 = 6 * static_cast<std::int64_t>(H);
+    if (H6 < 0 || H6 >= 6 * 256) return TColor32{0};
     const int F = static_cast<int>(H6 & 0xFF);
     const int K = ((V - M) * F) >> 8;
     const int Mid1 = M + K;

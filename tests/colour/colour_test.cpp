@@ -1,3 +1,4 @@
+#include <climits>
 #include "colour/colour.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,9 @@ TEST(Colour, HslPulseValues) {
     for (const auto& c : cases) EXPECT_EQ(HslToColor32(c.h, 255, 128).value, c.v) << c.h;
     EXPECT_EQ(HslToColor32(0, 255, 64).value, 0x007F0101u);
     EXPECT_EQ(HslToColor32(10, 0, 0).value, 0u);  // V <= 0
+    // Hues whose 6 x H would wrap a 32-bit word back into a sector.
+    for (const int h : {INT_MIN, INT_MIN + 1, 715827883, 715827925, INT_MAX, -1, 256})
+        EXPECT_EQ(HslToColor32(h, 255, 128).value, 0u) << h;
 }
 
 TEST(Colour, ContrastSwitchesBetweenSums386And387) {
