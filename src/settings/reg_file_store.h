@@ -18,9 +18,10 @@ std::string DefaultSettingsFilePath();
 // Writing: a key's Close replaces the whole file atomically (temporary file beside it, synced,
 // renamed), keeping its mode, its encoding and every entry it did not set; a new file is REGEDIT4
 // with CR LF line ends, its missing folders are made with mode 0700. A file that exists but cannot
-// be read, or a folder that cannot be made, means the key cannot be created. A file that is no export
-// file is kept beside the new one under the first free name of <file>.bak, <file>.bak.1, ...
-// A symbolic link to the file stays a link: its target is replaced.
+// be read (or is no regular file), a folder or temporary file that cannot be made, or a link to
+// nowhere means the key cannot be created. A file that is no export file is kept beside the new one
+// under the first free name of <file>.bak, <file>.bak.1, ... A link to the file stays a link: its
+// target is replaced.
 class RegFileStore final : public SettingsStore {
 public:
     explicit RegFileStore(std::string file_path);
