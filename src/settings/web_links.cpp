@@ -1,0 +1,44 @@
+#include "settings/web_links.h"
+
+#include "web_links_config.h"
+
+namespace orbasel {
+
+namespace {
+
+std::string ConfiguredOrGuide(std::string_view configured, std::string_view guide_file) {
+    if (!configured.empty()) return std::string(configured);
+    return FileUrl(std::string(ORBASEL_GUIDE_DIR) + "/" + std::string(guide_file));
+}
+
+}  // namespace
+
+const std::string& HomePageUrl() {
+    static const std::string url = ConfiguredOrGuide(ORBASEL_HOME_URL, "index.html");
+    return url;
+}
+
+const std::string& TutorialUrl() {
+    static const std::string url = ConfiguredOrGuide(ORBASEL_TUTORIAL_URL, "files/tutorial.html");
+    return url;
+}
+
+std::string FileUrl(std::string_view absolute_path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const char ch : absolute_path) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           std::string_view("/-._~!$&'()*+,;=:@").find(ch) != std::string_view::npos;
+        if (plain) {
+            url += ch;
+        } else {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 0xF];
+        }
+    }
+    return url;
+}
+
+}  // namespace orbasel
