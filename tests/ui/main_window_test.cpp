@@ -423,6 +423,21 @@ private slots:
         QCOMPARE(shown.pixel(1, 1), qRgb(0x00, 0x00, 0xFF));
     }
 
+    void open_emptyPictureKeepsTheShownSize() {
+        // A picture without pixels: the view keeps the size it had, and the frame and the bar follow the view.
+        Open(MakeGrey(5, 4));
+        Open(MakeBmp(QStringLiteral("leer.bmp"), 0, 0, [](int, int) { return TColor32{0}; }));
+        QVERIFY(MainFormProbe::Work(*window).Empty());
+        QCOMPARE(W("img_work")->size(), QSize(5, 4));
+        const TBitmap32& frame = MainFormProbe::Frame(*window);
+        QCOMPARE(frame.Width(), 9);
+        QCOMPARE(frame.Height(), 8);
+        QCOMPARE(frame.ReadPixel(8, 7), TColor32{0xFF000000u});
+        QCOMPARE(W("img_frame")->size(), QSize(9, 8));
+        QCOMPARE(W("shp_progress")->width(), 7);
+        QVERIFY(B("btn_save")->isEnabled());
+    }
+
     void open_cancelledChangesNothing() {
         dialogs->ExpectFile(QStringLiteral("dlg_open"), std::nullopt);
         QTest::mouseClick(B("btn_open"), Qt::LeftButton);
