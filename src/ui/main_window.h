@@ -9,6 +9,7 @@
 #include "colour/bitmap32.h"
 #include "passes/colour_list.h"
 #include "passes/pass_frame.h"
+#include "ui/picture_document.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -42,6 +43,8 @@ public:
 
     // The file last chosen in the picture open dialog (the colour table names it).
     const QString& OpenedFileName() const noexcept { return dlg_open_file_name; }
+    // The working picture, its frame and bmp_reference, with the flags.
+    PictureDocument& Document() noexcept { return document_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -93,7 +96,6 @@ private:
     PassResult RunLongPass(const FrameVariant& variant, const std::function<PassResult(PassFrame&)>& pass,
                            const std::function<void()>& on_update = {},
                            const std::function<void()>& before_unlock = {});
-    void NoteWritten(const PassResult& result);
     void MakeSWClick();
     void BtnColorReplaceClick();
     void BtnColorSwapClick();
@@ -228,9 +230,7 @@ private:
     QWidget* pnl_cross_hor = nullptr;
     QWidget* pnl_cross_ver = nullptr;
 
-    TBitmap32 bmp_reference;
-    bool picture_loaded = false;
-    bool colors_changed = false;
+    PictureDocument document_;
     int puls_level = 0;
     bool puls_falling = false;
     // The terminate request: set by closing the window, read by the passes' terminate tests.

@@ -22,18 +22,18 @@
 namespace orbasel {
 
 void TMainForm::AnalyzeColors() {
-    if (!colors_changed) return;
+    if (!document_.ColorsChanged()) return;
     color_list.Clear();
     list_model->Reset();
     lbl_farben_value->setText(QStringLiteral("0"));
-    const TBitmap32& picture = img_work->Buffer();
+    const TBitmap32& picture = document_.Picture();
     RunLongPass(
         frame_variants::kCensus, [&](PassFrame& frame) { return orbasel::AnalyzeColors(picture, color_list, frame); },
         [this] {
             list_model->Sync();
             lbl_farben_value->setText(QString::number(color_list.size()));
         },
-        [this] { colors_changed = false; });
+        [this] { document_.ClearColorsChanged(); });
 }
 
 int TMainForm::CurrentListIndex() const {
@@ -83,7 +83,7 @@ void TMainForm::MarkColor(TColor color) {
     const TColor32 mark = WinColorToColor32(ColorMarkSelect->Color());
     const TColor32 border = WinColorToColor32(ColorBorderSelect->Color());
     RunLongPass(frame_variants::kMarking, [&](PassFrame& frame) {
-        return orbasel::MarkColor(img_work->Buffer(), img_frame->Buffer(), bmp_reference, color, mark, border, frame);
+        return orbasel::MarkColor(document_.Picture(), document_.Frame(), document_.Reference(), color, mark, border, frame);
     });
 }
 
@@ -102,13 +102,13 @@ void TMainForm::btn_markentf_click() {
     btn_markentf->setEnabled(false);
     listbox->setCurrentIndex(QModelIndex());
     listbox->clearSelection();
-    img_work->Buffer().CopyFrom(bmp_reference);
-    img_frame->Buffer().Clear();
+    document_.RestoreFromReference();
+    document_.ClearFrame();
 }
 
 void TMainForm::ImageMouseDown(int x, int y) {
     if (pnl_coloranalyzer->isHidden() || !img_work->isEnabled()) return;
-    const TColor color = Color32ToWinColor(bmp_reference.ReadPixel(x, y));
+    const TColor color = Color32ToWinColor(document_.Reference().ReadPixel(x, y));
     WhileLocked([&] {
         btn_markentf->setEnabled(false);
         MarkColor(color);
@@ -119,10 +119,10 @@ void TMainForm::ImageMouseDown(int x, int y) {
 
 void TMainForm::ImageMouseMove(int x, int y) {
     if (pnl_coloranalyzer->isHidden() || !img_work->isEnabled()) return;
-    const TBitmap32& picture = img_work->Buffer();
+    const TBitmap32& picture = document_.Picture();
     pnl_cross_ver->setGeometry(x, 0, 1, picture.Height());
     pnl_cross_hor->setGeometry(0, y, picture.Width(), 1);
-    SelectListColor(Color32ToWinColor(bmp_reference.ReadPixel(x, y)));
+    SelectListColor(Color32ToWinColor(document_.Reference().ReadPixel(x, y)));
 }
 
 void TMainForm::ImageMouseEnter() {

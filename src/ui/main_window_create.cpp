@@ -388,12 +388,12 @@ void TMainForm::CreateMisc(QWidget* parent) {
 }
 
 void TMainForm::CreatePictureView() {
-    img_frame = new PictureView;
+    img_frame = new PictureView(document_.Frame());
     img_frame->setObjectName(QStringLiteral("img_frame"));
     image_scrollbox->setWidget(img_frame);
     img_frame->move(0, 0);
 
-    img_work = new PictureView(img_frame);
+    img_work = new PictureView(document_.Picture(), img_frame);
     img_work->setObjectName(QStringLiteral("img_work"));
 
     shp_progress = new ProgressShape(img_work);
@@ -413,6 +413,17 @@ void TMainForm::CreatePictureView() {
     }
     pnl_cross_hor->setObjectName(QStringLiteral("pnl_cross_hor"));
     pnl_cross_ver->setObjectName(QStringLiteral("pnl_cross_ver"));
+
+    connect(&document_, &PictureDocument::PictureReplaced, this, [this] {
+        img_work->BufferChanged();
+        shp_progress->resize(document_.ShownWidth() + 2, shp_progress->height());
+        btn_save->setEnabled(true);
+        btn_markentf->setEnabled(false);
+        color_list.Clear();
+        list_model->Reset();
+    });
+    connect(&document_, &PictureDocument::PictureChanged, img_work, &PictureView::BufferChanged);
+    connect(&document_, &PictureDocument::FrameChanged, img_frame, &PictureView::BufferChanged);
 }
 
 void TMainForm::FormCreate() {
@@ -484,7 +495,7 @@ void TMainForm::ConnectHandlers() {
         connect(view, &PictureView::MouseMove, this, [this, offset](Qt::KeyboardModifiers, int x, int y) {
             Guard([this, x, y, offset]() mutable {
                 // Over the border the crosshair stays on the nearest picture pixel.
-                const TBitmap32& picture = img_work->Buffer();
+                const TBitmap32& picture = document_.Picture();
                 if (offset != 0 && picture.Empty()) return;
                 if (offset != 0) {
                     x = std::clamp(x - offset, 0, picture.Width() - 1);

@@ -37,25 +37,16 @@ void TMainForm::btn_open_click() {
     dlg_open_file_name = *chosen;
 
     try {
-        TBitmap32& picture = img_work->Buffer();
+        TBitmap32 picture;
         LoadPictureFile(picture, QFile::encodeName(*chosen).toStdString());
-        colors_changed = true;
-        shp_progress->resize(img_work->width() + 2, shp_progress->height());
-        picture_loaded = true;
-        btn_save->setEnabled(true);
-        btn_markentf->setEnabled(false);
-        color_list.Clear();
-        list_model->Reset();
-        TBitmap32& frame = img_frame->Buffer();
-        frame.SetSize(img_work->width() + 4, img_work->height() + 4);
-        frame.Clear();
+        document_.ReplacePicture(std::move(picture));
         QCoreApplication::processEvents();
     } catch (...) {
         dialogs_.Message(this, MessageIcon::Error, QStringLiteral("Fehler"), QStringLiteral("Fehler beim Öffnen der Datei!"));
     }
 
     if (!pnl_coloranalyzer->isHidden()) {
-        bmp_reference.CopyFrom(img_work->Buffer());
+        document_.RefreshReference();
         AnalyzeColors();
     }
     if (!pnl_antiline->isHidden()) ShowAntiLineDone(!LineColorPresent());
@@ -64,7 +55,7 @@ void TMainForm::btn_open_click() {
 void TMainForm::btn_save_click() {
     const std::optional<QString> chosen = dialogs_.FileDialog(this, PictureDialog(QStringLiteral("dlg_save"), true));
     if (!chosen) return;
-    SavePictureFile(img_work->Buffer(), QFile::encodeName(*chosen).toStdString());
+    SavePictureFile(document_.Picture(), QFile::encodeName(*chosen).toStdString());
 }
 
 }  // namespace orbasel

@@ -21,12 +21,12 @@ namespace orbasel {
 void TMainForm::SetControlsEnabled(bool value) {
     img_work->setEnabled(value);
     btn_open->setEnabled(value);
-    btn_save->setEnabled(value && picture_loaded);
+    btn_save->setEnabled(value && document_.PictureLoaded());
     for (QWidget* w : std::initializer_list<QWidget*>{RightDownBtn, DownBtn, LeftDownBtn, RightBtn, LeftBtn, RightTopBtn,
                                                       UpBtn, LeftUpBtn, AutoBtnA, AutoBtnB, ColorAntiLine})
         w->setEnabled(value);
     listbox->setEnabled(value);
-    btn_farbtabelle->setEnabled(value && picture_loaded);
+    btn_farbtabelle->setEnabled(value && document_.PictureLoaded());
     if (!value) {
         PulsTimer->stop();
         pnl_cross_ver->hide();
@@ -79,35 +79,31 @@ PassResult TMainForm::RunLongPass(const FrameVariant& variant, const std::functi
     return result;
 }
 
-void TMainForm::NoteWritten(const PassResult& result) {
-    if (result.pixels_written > 0) colors_changed = true;
-}
-
 void TMainForm::MakeSWClick() {
     const int threshold = SWGrenze->CurrentValue();
-    TBitmap32& picture = img_work->Buffer();
-    NoteWritten(RunLongPass(frame_variants::kBlackWhite,
+    TBitmap32& picture = document_.Picture();
+    document_.NoteWritten(RunLongPass(frame_variants::kBlackWhite,
                             [&](PassFrame& frame) { return MakeBlackWhite(picture, threshold, frame); }));
 }
 
 void TMainForm::BtnColorReplaceClick() {
     const TColor32 source = WinColorToColor32(ColorChangerSource->Color());
     const TColor32 dest = WinColorToColor32(ColorChangerDest->Color());
-    TBitmap32& picture = img_work->Buffer();
-    NoteWritten(RunLongPass(frame_variants::kColorChanger,
+    TBitmap32& picture = document_.Picture();
+    document_.NoteWritten(RunLongPass(frame_variants::kColorChanger,
                             [&](PassFrame& frame) { return ReplaceColor(picture, source, dest, frame); }));
 }
 
 void TMainForm::BtnColorSwapClick() {
     const TColor32 source = WinColorToColor32(ColorChangerSource->Color());
     const TColor32 dest = WinColorToColor32(ColorChangerDest->Color());
-    TBitmap32& picture = img_work->Buffer();
-    NoteWritten(RunLongPass(frame_variants::kColorChanger,
+    TBitmap32& picture = document_.Picture();
+    document_.NoteWritten(RunLongPass(frame_variants::kColorChanger,
                             [&](PassFrame& frame) { return SwapColors(picture, source, dest, frame); }));
 }
 
 bool TMainForm::LineColorPresent() const {
-    return orbasel::LineColorPresent(img_work->Buffer(), WinColorToColor32(ColorAntiLine->Color()));
+    return orbasel::LineColorPresent(document_.Picture(), WinColorToColor32(ColorAntiLine->Color()));
 }
 
 void TMainForm::ShowAntiLineDone(bool done) {
@@ -130,9 +126,9 @@ void TMainForm::AntiLinesClicks(QPushButton* sender) {
         if (d.button == sender) chosen = &d;
     if (chosen == nullptr) return;
     const TColor32 line = WinColorToColor32(ColorAntiLine->Color());
-    TBitmap32& picture = img_work->Buffer();
+    TBitmap32& picture = document_.Picture();
     WhileLocked([&] {
-        NoteWritten(RunLongPass(frame_variants::kAntiLine, [&](PassFrame& frame) {
+        document_.NoteWritten(RunLongPass(frame_variants::kAntiLine, [&](PassFrame& frame) {
             return AntiLinePass(picture, chosen->dx, chosen->dy, line, frame);
         }));
         ShowAntiLineDone(!LineColorPresent());
@@ -141,14 +137,14 @@ void TMainForm::AntiLinesClicks(QPushButton* sender) {
 
 void TMainForm::AutoBtnClick(bool mode_b) {
     const TColor32 line = WinColorToColor32(ColorAntiLine->Color());
-    TBitmap32& picture = img_work->Buffer();
+    TBitmap32& picture = document_.Picture();
     WhileLocked([&] {
         AutoResult result;
         RunLongPass(frame_variants::kAntiLine, [&](PassFrame& frame) {
             result = RunAntiLineAuto(picture, mode_b ? AntiLineAuto::B : AntiLineAuto::A, line, frame);
             return result.total;
         });
-        NoteWritten(result.total);
+        document_.NoteWritten(result.total);
         if (!LineColorPresent()) ShowAntiLineDone(true);
     });
 }
@@ -156,8 +152,8 @@ void TMainForm::AutoBtnClick(bool mode_b) {
 void TMainForm::BtnAntiEscapeStartClick() {
     const TColor32 line = WinColorToColor32(ColorEscapeLinie->Color());
     const TColor32 escape = WinColorToColor32(ColorEscapeColor->Color());
-    TBitmap32& picture = img_work->Buffer();
-    NoteWritten(RunLongPass(frame_variants::kAntiEscape,
+    TBitmap32& picture = document_.Picture();
+    document_.NoteWritten(RunLongPass(frame_variants::kAntiEscape,
                             [&](PassFrame& frame) { return AntiEscape(picture, line, escape, frame); }));
 }
 
@@ -167,11 +163,11 @@ void TMainForm::BtnLetMultiplyClick() {
     // A failed read goes to the general error report; the working picture is untouched.
     TBitmap32 second;
     LoadPictureFile(second, QFile::encodeName(*chosen).toStdString());
-    TBitmap32& picture = img_work->Buffer();
+    TBitmap32& picture = document_.Picture();
     if (second.Width() != picture.Width() || second.Height() != picture.Height())
         dialogs_.Message(this, MessageIcon::Information, QStringLiteral("Information"),
                          QStringLiteral("Warnung! Die Bilder sind unterschiedlich groß. Das Ergebnis könnte unerwünscht sein."));
-    NoteWritten(RunLongPass(frame_variants::kMultiplier,
+    document_.NoteWritten(RunLongPass(frame_variants::kMultiplier,
                             [&](PassFrame& frame) { return MultiplyPictures(picture, second, frame); }));
 }
 

@@ -43,7 +43,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::FormClose() {
-    bmp_reference.SetSize(0, 0);
+    document_.ReleaseReference();
     SaveSettings();
 }
 
@@ -97,13 +97,13 @@ void TMainForm::ToolsClick(QPushButton* sender) {
 
     if (sender == BtnToolCA) {
         FormResize();
-        bmp_reference.CopyFrom(img_work->Buffer());
+        document_.RefreshReference();
         AnalyzeColors();
         img_work->setCursor(Qt::BlankCursor);
     } else {
         if (btn_markentf->isEnabled()) btn_markentf->click();
         img_work->setCursor(Qt::ArrowCursor);
-        img_frame->Buffer().Clear();
+        document_.ClearFrame();
     }
     if (sender == BtnToolAL) ShowAntiLineDone(!LineColorPresent());
     if (sender == BtnToolAE)

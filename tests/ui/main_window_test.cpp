@@ -31,9 +31,9 @@ namespace orbasel {
 // What the tests may see of the window beyond its widgets: the buffers and the update points.
 class MainFormProbe {
 public:
-    static TBitmap32& Work(TMainForm& f) { return f.img_work->Buffer(); }
-    static TBitmap32& Frame(TMainForm& f) { return f.img_frame->Buffer(); }
-    static const TBitmap32& Reference(TMainForm& f) { return f.bmp_reference; }
+    static TBitmap32& Work(TMainForm& f) { return f.Document().Picture(); }
+    static TBitmap32& Frame(TMainForm& f) { return f.Document().Frame(); }
+    static const TBitmap32& Reference(TMainForm& f) { return f.Document().Reference(); }
     static void OnUpdatePoint(TMainForm& f, std::function<void(int)> observer) {
         f.update_point_observer = std::move(observer);
     }
