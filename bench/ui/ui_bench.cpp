@@ -16,17 +16,7 @@
 #include "ui/desktop.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
-#include "ui/picture_view.h"
-
-namespace orbasel {
-
-// The benchmark's view of the window's buffer, to put the picture back between runs.
-class MainFormProbe {
-public:
-    static TBitmap32& Work(TMainForm& f) { return f.img_work->Buffer(); }
-};
-
-}  // namespace orbasel
+#include "ui/picture_document.h"
 
 namespace {
 
@@ -87,7 +77,7 @@ void BM_BlackWhiteFromWindow(benchmark::State& state) {
     Setup& s = Shared();
     s.window->findChild<QCheckBox*>(QStringLiteral("ProgressPanel"))->setChecked(state.range(0) != 0);
     QPushButton* make = s.window->findChild<QPushButton*>(QStringLiteral("MakeSW"));
-    TBitmap32& work = MainFormProbe::Work(*s.window);
+    TBitmap32& work = s.window->Document().Picture();
     for (auto _ : state) {
         state.PauseTiming();
         work.CopyFrom(s.original);

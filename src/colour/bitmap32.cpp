@@ -41,21 +41,16 @@ void TBitmap32::SetSize(int w, int h) {
         // Left undefined: every caller fills it. A failure must come back as null, not as an exception.
         if (count <= static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(TColor32))
             storage = Allocate(count * sizeof(TColor32));
-        if (storage == nullptr) {
-            Notify();
-            throw std::runtime_error("Can't allocate the DIB handle");
-        }
+        if (storage == nullptr) throw std::runtime_error("Can't allocate the DIB handle");
         pixels_.reset(storage);
     }
     width_ = static_cast<std::size_t>(w);
     height_ = static_cast<std::size_t>(h);
-    Notify();
 }
 
 void TBitmap32::Clear() {
     if (Empty()) return;
     Fill(TColor32{0xFF000000u});
-    Notify();
 }
 
 void TBitmap32::Fill(TColor32 v) {
@@ -67,7 +62,6 @@ void TBitmap32::CopyFrom(const TBitmap32& source) {
     SetSize(source.Width(), source.Height());
     if (!Empty()) std::memcpy(pixels_.get(), source.pixels_.get(), PixelCount() * sizeof(TColor32));
     outer_ = source.outer_;
-    Notify();
 }
 
 void TBitmap32::TakeFrom(TBitmap32& source) {
@@ -78,7 +72,6 @@ void TBitmap32::TakeFrom(TBitmap32& source) {
     outer_ = source.outer_;
     source.width_ = 0;
     source.height_ = 0;
-    Notify();
 }
 
 }  // namespace orbasel

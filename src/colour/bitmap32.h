@@ -3,7 +3,6 @@
 // writes outside it are dropped: the tools rely on that at the picture's edges.
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 
 #include "colour/colour.h"
@@ -34,7 +33,7 @@ public:
     TRect ClipRect() const noexcept { return TRect{0, 0, Width(), Height()}; }
     TColor32 OuterColor() const noexcept { return outer_; }
 
-    // Same size: pixels stay and nobody is notified. Another size: the pixels are undefined.
+    // Same size: pixels stay. Another size: the pixels are undefined.
     // Throws std::runtime_error("Can't allocate the DIB handle") and leaves the buffer empty
     // when the storage cannot be had.
     void SetSize(int w, int h);
@@ -54,7 +53,7 @@ public:
     }
 
     void Clear();                          // opaque black; nothing on an empty buffer
-    void Fill(TColor32 v);                 // every pixel v; no notification of its own
+    void Fill(TColor32 v);                 // every pixel v
     void CopyFrom(const TBitmap32& source);
     // Takes over the size and pixels of a buffer filled elsewhere (a reader's result), without a copy.
     void TakeFrom(TBitmap32& source);
@@ -64,17 +63,11 @@ public:
     const TColor32* Row(int y) const noexcept { return pixels_.get() + static_cast<std::size_t>(y) * width_; }
     std::size_t PixelCount() const noexcept { return width_ * height_; }
 
-    // Called after Clear, CopyFrom, TakeFrom and a SetSize that changed the size; the view marks itself dirty.
-    void SetChangeHandler(std::function<void()> handler) { on_change_ = std::move(handler); }
-
 private:
     static constexpr std::size_t kMaxSide = 0x7FFFFFFF;
 
     std::size_t Index(int x, int y) const noexcept {
         return static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * width_;
-    }
-    void Notify() const {
-        if (on_change_) on_change_();
     }
 
     // Not int: a pixel store (32-bit unsigned) may alias an int, which would make the compiler
@@ -86,7 +79,6 @@ private:
         void operator()(TColor32* p) const noexcept;
     };
     std::unique_ptr<TColor32[], FreeStorage> pixels_;
-    std::function<void()> on_change_;
 };
 
 }  // namespace orbasel

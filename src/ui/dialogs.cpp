@@ -15,6 +15,19 @@
 
 namespace orbasel {
 
+FileDialogSpec PictureFileDialog(const QString& name, FileDialogSpec::Mode mode) {
+    FileDialogSpec spec;
+    spec.name = name;
+    spec.mode = mode;
+    spec.filter = QStringLiteral(
+        "Alle (*.bmp;*.jpg;*.jpeg;*.ico;*.emf;*.wmf)|*.bmp;*.jpg;*.jpeg;*.ico;*.emf;*.wmf|"
+        "JPEG-Grafikdatei (*.jpg)|*.jpg|JPEG-Grafikdatei (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|"
+        "Symbole (*.ico)|*.ico|Erweiterte Metadateien (*.emf)|*.emf|Metadateien (*.wmf)|*.wmf");
+    spec.default_suffix = QStringLiteral("bmp");
+    spec.preview = true;
+    return spec;
+}
+
 QString QtNameFilters(const QString& pairs) {
     const QStringList parts = pairs.split(QLatin1Char('|'));
     QStringList filters;

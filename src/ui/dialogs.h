@@ -21,6 +21,9 @@ struct FileDialogSpec {
     bool preview = false;    // show the selected picture beside the file list
 };
 
+// The picture dialogs (dlg_open, dlg_save, dlg_open2): every readable format, ".bmp" by default, a preview.
+FileDialogSpec PictureFileDialog(const QString& name, FileDialogSpec::Mode mode);
+
 enum class MessageIcon { None, Information, Warning, Error };
 
 class Dialogs {

@@ -4,11 +4,15 @@
 
 #include <functional>
 
+#include <QObject>
+
 #include "passes/pass_frame.h"
 
 namespace orbasel {
 
-class TMainForm;
+class ControlLock;
+struct ConfigControls;
+struct PictureControls;
 
 struct FrameVariant {
     bool locks_itself = true;     // otherwise its callers lock around it
@@ -30,29 +34,32 @@ inline constexpr FrameVariant kMultiplier{.census_colours = true};
 inline constexpr FrameVariant kAntiLine{.locks_itself = false, .has_bar = false};
 }  // namespace frame_variants
 
-class ControlFrame final : public PassFrame {
+// What a pass touches in the window. The structs are filled in while the window builds itself.
+struct PassControls {
+    const PictureControls& view;   // img_work, img_frame, shp_progress
+    const ConfigControls& config;  // ProgressPanel, ActRate
+    ControlLock& lock;
+    const bool& terminate;         // the terminate request
+};
+
+class PassRunner final : public QObject {
+    Q_OBJECT
 public:
-    ControlFrame(TMainForm& form, const FrameVariant& variant);
+    explicit PassRunner(const PassControls& controls) : controls_(controls) {}
 
-    // Setup: lock and bar in the variant's order.
-    void Begin();
-    void RowStep(int y) override;
-    void UpdatePoint(int y) override;
-    void PassDone() override;
-    // End: repaint, process events, hide the bar, colours back, before_unlock, unlock.
-    void End(const std::function<void()>& before_unlock);
+    // Runs the pass in the frame of its variant: setup (lock and bar in the variant's order), the
+    // pass, end (repaint, events, bar hidden and its colours back, before_unlock, unlock). on_update
+    // runs at every update point and at the end, before events are processed (the census shows its
+    // count). A pass that throws still gets its end, without before_unlock.
+    PassResult Run(const FrameVariant& variant, const std::function<PassResult(PassFrame&)>& pass,
+                   const std::function<void()>& on_update = {}, const std::function<void()>& before_unlock = {});
 
-    // Runs at every update point and at the end, before events are processed (the census shows its count).
-    void SetOnUpdate(std::function<void()> on_update) { on_update_ = std::move(on_update); }
+signals:
+    // An update point's events were processed: its row, or -1 at the end of a pass.
+    void UpdatePointDone(int row);
 
 private:
-    void Repaint(int last_row);
-    void ProcessEvents(int row);
-
-    TMainForm& form_;
-    FrameVariant variant_;
-    int next_row_ = 0;  // first picture row not repainted since the pass began
-    std::function<void()> on_update_;
+    PassControls controls_;
 };
 
 }  // namespace orbasel

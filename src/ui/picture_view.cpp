@@ -32,14 +32,11 @@ QColor ToQColor(TColor c) {
 
 TColor FromQColor(const QColor& c) { return TColor{c.red() | c.green() << 8 | c.blue() << 16}; }
 
-PictureView::PictureView(QWidget* parent) : QWidget(parent) {
+PictureView::PictureView(const TBitmap32& buffer, QWidget* parent) : QWidget(parent), buffer_(buffer) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     resize(0, 0);
-    buffer_.SetChangeHandler([this] { BufferChanged(); });
 }
-
-PictureView::~PictureView() { buffer_.SetChangeHandler({}); }
 
 void PictureView::BufferChanged() {
     if (!buffer_.Empty()) resize(buffer_.Width(), buffer_.Height());

@@ -9,16 +9,17 @@
 
 namespace orbasel {
 
-// An image control that owns its buffer and takes the buffer's size whenever it is not empty.
+// An image control showing a buffer it does not own, 1:1 and opaque. Whoever changes the buffer
+// tells the view: BufferChanged after a change of size or of many pixels, RepaintRows during a pass.
 class PictureView final : public QWidget {
     Q_OBJECT
 public:
-    explicit PictureView(QWidget* parent = nullptr);
-    ~PictureView() override;
+    explicit PictureView(const TBitmap32& buffer, QWidget* parent = nullptr);
 
-    TBitmap32& Buffer() noexcept { return buffer_; }
     const TBitmap32& Buffer() const noexcept { return buffer_; }
 
+    // Takes the buffer's size unless it is empty, and repaints later.
+    void BufferChanged();
     // Paints picture rows first..last (inclusive, clipped) now; nothing while the view is hidden.
     void RepaintRows(int first, int last);
 
@@ -36,9 +37,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void BufferChanged();
-
-    TBitmap32 buffer_;
+    const TBitmap32& buffer_;
     QImage scratch_;  // the exposed part with its alpha forced opaque; reused between paints
 };
 

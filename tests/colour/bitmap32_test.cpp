@@ -32,20 +32,17 @@ TEST(Bitmap32, ReadsAndWritesOutsideThePictureAreHarmless) {
     EXPECT_EQ(b.ClipRect(), (TRect{0, 0, 3, 2}));
 }
 
-TEST(Bitmap32, SameSizeKeepsPixelsAndNotifiesNobody) {
+TEST(Bitmap32, SameSizeKeepsPixels) {
     TBitmap32 b;
-    int notified = 0;
-    b.SetChangeHandler([&] { ++notified; });
     b.SetSize(2, 2);
-    EXPECT_EQ(notified, 1);
     b.WritePixel(1, 1, TColor32{0x00ABCDEF});
     b.SetSize(2, 2);
-    EXPECT_EQ(notified, 1);
     EXPECT_EQ(b.ReadPixel(1, 1).value, 0x00ABCDEFu);
     b.SetWidth(3);
     b.SetHeight(3);
-    EXPECT_EQ(notified, 3);  // two size changes
-    b.SetSize(-5, 4);        // negative counts as 0
+    EXPECT_EQ(b.Width(), 3);
+    EXPECT_EQ(b.Height(), 3);
+    b.SetSize(-5, 4);  // negative counts as 0
     EXPECT_EQ(b.Width(), 0);
     EXPECT_EQ(b.Height(), 4);
     EXPECT_EQ(b.ReadPixel(0, 0).value, 0u);
@@ -56,13 +53,10 @@ TEST(Bitmap32, CopyFromKeepsAlphaExactly) {
     a.SetSize(2, 1);
     a.WritePixel(0, 0, TColor32{0x00FFFFFF});
     a.WritePixel(1, 0, TColor32{0x80102030});
-    int notified = 0;
-    b.SetChangeHandler([&] { ++notified; });
     b.CopyFrom(a);
     EXPECT_EQ(b.Width(), 2);
     EXPECT_EQ(b.ReadPixel(0, 0).value, 0x00FFFFFFu);
     EXPECT_EQ(b.ReadPixel(1, 0).value, 0x80102030u);
-    EXPECT_GE(notified, 1);
     TBitmap32 empty;
     b.CopyFrom(empty);
     EXPECT_TRUE(b.Empty());

@@ -26,24 +26,6 @@
 #include "ui/pass_binding.h"
 #include "ui/picture_view.h"
 
-namespace orbasel {
-
-// What the tests may see of the window beyond its widgets: the buffers and the update points.
-class MainFormProbe {
-public:
-    static TBitmap32& Work(TMainForm& f) { return f.img_work->Buffer(); }
-    static TBitmap32& Frame(TMainForm& f) { return f.img_frame->Buffer(); }
-    static const TBitmap32& Reference(TMainForm& f) { return f.bmp_reference; }
-    static void OnUpdatePoint(TMainForm& f, std::function<void(int)> observer) {
-        f.update_point_observer = std::move(observer);
-    }
-    static PassResult Run(TMainForm& f, const FrameVariant& variant, const std::function<PassResult(PassFrame&)>& pass) {
-        return f.RunLongPass(variant, pass);
-    }
-};
-
-}  // namespace orbasel
-
 using namespace orbasel;
 using orbasel::testing::FakeDesktop;
 using orbasel::testing::FakeDialogs;
@@ -117,15 +99,15 @@ private:
         QTest::mouseClick(B("btn_open"), Qt::LeftButton);
     }
 
-    // Every control that a long pass locks.
+    // Every control that a long pass locks, as the lock itself lists them.
     QStringList LockedControls() const {
-        return {QStringLiteral("img_work"), "btn_open", "btn_save", "RightDownBtn", "DownBtn", "LeftDownBtn",
-                "RightBtn", "LeftBtn", "RightTopBtn", "UpBtn", "LeftUpBtn", "AutoBtnA", "AutoBtnB", "ColorAntiLine",
-                "listbox", "btn_farbtabelle", "ColorBorderSelect", "ColorMarkSelect", "BtnToolCA", "BtnToolCC",
-                "BtnToolAL", "BtnToolAE", "BtnToolSW", "BtnToolMultiply", "BtnToolMisc", "BtnAntiEscapeStart",
-                "ColorEscapeColor", "ColorEscapeLinie", "BtnColorReplace", "BtnColorSwap", "ColorChangerDest",
-                "ColorChangerSource", "MakeSW", "SWGrenze", "BtnLetMultiply", "BtnUpdate", "BtnTutorial",
-                "CrossPuls", "ProgressPanel", "ActRate"};
+        QStringList names;
+        for (const QWidget* w : window->Lock().Controls()) names << w->objectName();
+        return names;
+    }
+    // Watches the update points of the window's passes for as long as the window lives.
+    void OnUpdatePoint(std::function<void(int)> observer) {
+        QObject::connect(&window->Passes(), &PassRunner::UpdatePointDone, window, std::move(observer));
     }
     QStringList EnabledOf(const QStringList& names) const {
         QStringList enabled;
@@ -298,6 +280,19 @@ private slots:
         QCOMPARE(W("img_work")->pos(), QPoint(2, 2));
     }
 
+    void lockList_holdsTheSwitchedControlsInTheirOrder() {
+        // The order decides which controls the focus passes while they are disabled one by one.
+        const QStringList expected = {QStringLiteral("img_work"), "btn_open", "btn_save", "RightDownBtn", "DownBtn",
+                                "LeftDownBtn", "RightBtn", "LeftBtn", "RightTopBtn", "UpBtn", "LeftUpBtn", "AutoBtnA",
+                                "AutoBtnB", "ColorAntiLine", "listbox", "btn_farbtabelle", "ColorBorderSelect",
+                                "ColorMarkSelect", "BtnToolCA", "BtnToolCC", "BtnToolAL", "BtnToolAE", "BtnToolSW",
+                                "BtnToolMultiply", "BtnToolMisc", "BtnAntiEscapeStart", "ColorEscapeColor",
+                                "ColorEscapeLinie", "BtnColorReplace", "BtnColorSwap", "ColorChangerDest",
+                                "ColorChangerSource", "MakeSW", "SWGrenze", "BtnLetMultiply", "BtnUpdate",
+                                "BtnTutorial", "CrossPuls", "ProgressPanel", "ActRate"};
+        QCOMPARE(LockedControls(), expected);
+    }
+
     void listFollowsResize() {
         // Also while another panel is shown.
         for (const QSize size : {QSize(1000, 700), QSize(1100, 500)}) {
@@ -355,7 +350,7 @@ private slots:
 
     void toolSwitching_clearsTheFrame() {
         Open(MakeGrey(6, 4));
-        TBitmap32& frame = MainFormProbe::Frame(*window);
+        TBitmap32& frame = window->Document().Frame();
         for (const char* tool : {"BtnToolCC", "BtnToolMisc"}) {
             frame.WritePixel(0, 3, TColor32{0xFF00FF00u});  // a tick of an earlier marking
             QTest::mouseClick(B(tool), Qt::LeftButton);
@@ -388,11 +383,11 @@ private slots:
         LoadPictureFile(expected, QFile::encodeName(path).toStdString());
 
         Open(path);
-        const TBitmap32& work = MainFormProbe::Work(*window);
+        const TBitmap32& work = window->Document().Picture();
         QCOMPARE(work.Width(), expected.Width());
         QCOMPARE(work.Height(), expected.Height());
         QCOMPARE(work.ReadPixel(3, 2), expected.ReadPixel(3, 2));
-        const TBitmap32& frame = MainFormProbe::Frame(*window);
+        const TBitmap32& frame = window->Document().Frame();
         QCOMPARE(frame.Width(), expected.Width() + 4);
         QCOMPARE(frame.Height(), expected.Height() + 4);
         for (int y = 0; y < frame.Height(); ++y)
@@ -417,10 +412,25 @@ private slots:
         Open(MakeBmp(QStringLiteral("alpha.bmp"), 4, 3, [](int x, int) {
             return TColor32{x % 2 == 0 ? 0x00FF8000u : 0x7F0000FFu};
         }));
-        QCOMPARE(MainFormProbe::Work(*window).ReadPixel(0, 0), TColor32{0x00FF8000u});
+        QCOMPARE(window->Document().Picture().ReadPixel(0, 0), TColor32{0x00FF8000u});
         const QImage shown = W("img_work")->grab().toImage();
         QCOMPARE(shown.pixel(0, 0), qRgb(0xFF, 0x80, 0x00));
         QCOMPARE(shown.pixel(1, 1), qRgb(0x00, 0x00, 0xFF));
+    }
+
+    void open_emptyPictureKeepsTheShownSize() {
+        // A picture without pixels: the view keeps the size it had, and the frame and the bar follow the view.
+        Open(MakeGrey(5, 4));
+        Open(MakeBmp(QStringLiteral("leer.bmp"), 0, 0, [](int, int) { return TColor32{0}; }));
+        QVERIFY(window->Document().Picture().Empty());
+        QCOMPARE(W("img_work")->size(), QSize(5, 4));
+        const TBitmap32& frame = window->Document().Frame();
+        QCOMPARE(frame.Width(), 9);
+        QCOMPARE(frame.Height(), 8);
+        QCOMPARE(frame.ReadPixel(8, 7), TColor32{0xFF000000u});
+        QCOMPARE(W("img_frame")->size(), QSize(9, 8));
+        QCOMPARE(W("shp_progress")->width(), 7);
+        QVERIFY(B("btn_save")->isEnabled());
     }
 
     void open_cancelledChangesNothing() {
@@ -454,9 +464,9 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
-        TBitmap32& frame = MainFormProbe::Frame(*window);
+        TBitmap32& frame = window->Document().Frame();
         frame.WritePixel(0, 0, TColor32{0xFF00FF00u});
-        const TColor32 before = MainFormProbe::Work(*window).ReadPixel(4, 3);
+        const TColor32 before = window->Document().Picture().ReadPixel(4, 3);
 
         dialogs->ExpectFile(QStringLiteral("dlg_open"), path);
         dialogs->ExpectMessage();
@@ -465,8 +475,8 @@ private slots:
         QCOMPARE(call.name, QStringLiteral("Fehler"));
         QCOMPARE(call.text, QStringLiteral("Fehler beim Öffnen der Datei!"));
         QCOMPARE(call.icon, MessageIcon::Error);
-        QCOMPARE(MainFormProbe::Work(*window).Width(), 5);
-        QCOMPARE(MainFormProbe::Work(*window).ReadPixel(4, 3), before);
+        QCOMPARE(window->Document().Picture().Width(), 5);
+        QCOMPARE(window->Document().Picture().ReadPixel(4, 3), before);
         QCOMPARE(frame.ReadPixel(0, 0), TColor32{0xFF00FF00u});  // the frame was not touched
         QVERIFY(B("btn_save")->isEnabled());
         QCOMPARE(window->OpenedFileName(), path);
@@ -503,10 +513,10 @@ private slots:
         const QString bmp = dir->filePath(QStringLiteral("b.bmp"));
         QVERIFY(QFile::rename(target, bmp));
         TBitmap32 before;
-        before.CopyFrom(MainFormProbe::Work(*window));
-        MainFormProbe::Work(*window).Clear();
+        before.CopyFrom(window->Document().Picture());
+        window->Document().Picture().Clear();
         Open(bmp);
-        const TBitmap32& after = MainFormProbe::Work(*window);
+        const TBitmap32& after = window->Document().Picture();
         QCOMPARE(after.Width(), 6);
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 6; ++x) QCOMPARE(after.ReadPixel(x, y), before.ReadPixel(x, y));
@@ -608,7 +618,7 @@ private slots:
         const QStringList before = EnabledOf(locked);
         QList<int> rows;
         QWidget* bar = W("shp_progress");
-        MainFormProbe::OnUpdatePoint(*window, [&](int row) {
+        OnUpdatePoint([&](int row) {
             rows << row;
             if (row < 0) return;
             QCOMPARE(bar->y(), row + barOffset);
@@ -620,7 +630,7 @@ private slots:
             QVERIFY(B("btn_exit")->isEnabled());
             QCOMPARE(Shown(W("img_work")).pixel(5, row), qRgb(0, 255, 0));
         });
-        MainFormProbe::Run(*window, v, [&](PassFrame& frame) { return RowPass(MainFormProbe::Work(*window), frame); });
+        window->Passes().Run(v, [&](PassFrame& frame) { return RowPass(window->Document().Picture(), frame); });
         QCOMPARE(rows, (QList<int>{0, 10, 20, -1}));
         QVERIFY(bar->isHidden());
         // The standard colours are back for the next pass.
@@ -635,9 +645,9 @@ private slots:
         QList<int> rows;
         QWidget* bar = W("shp_progress");
         bool bar_seen = false;
-        MainFormProbe::OnUpdatePoint(*window, [&](int row) { rows << row; });
-        MainFormProbe::Run(*window, frame_variants::kBlackWhite, [&](PassFrame& frame) {
-            return RowPass(MainFormProbe::Work(*window), frame, [&](int) { bar_seen |= bar->isVisible(); });
+        OnUpdatePoint([&](int row) { rows << row; });
+        window->Passes().Run(frame_variants::kBlackWhite, [&](PassFrame& frame) {
+            return RowPass(window->Document().Picture(), frame, [&](int) { bar_seen |= bar->isVisible(); });
         });
         QCOMPARE(rows, QList<int>{-1});
         QVERIFY(!bar_seen);
@@ -650,9 +660,9 @@ private slots:
         Open(MakeGrey(3, 4));
         W<QSpinBox>("ActRate")->setValue(1);
         QList<int> rows;
-        MainFormProbe::OnUpdatePoint(*window, [&](int row) { rows << row; });
-        MainFormProbe::Run(*window, frame_variants::kColorChanger,
-                           [&](PassFrame& frame) { return RowPass(MainFormProbe::Work(*window), frame); });
+        OnUpdatePoint([&](int row) { rows << row; });
+        window->Passes().Run(frame_variants::kColorChanger,
+                           [&](PassFrame& frame) { return RowPass(window->Document().Picture(), frame); });
         QCOMPARE(rows, (QList<int>{0, 1, 2, 3, -1}));
         // The first unlock enables the list, and with a picture the colour table button.
         QVERIFY(W("listbox")->isEnabled());
@@ -663,7 +673,7 @@ private slots:
         Open(MakeGrey(3, 4));
         dialogs->ExpectError();
         RunGuarded(*dialogs, window, [this] {
-            MainFormProbe::Run(*window, frame_variants::kBlackWhite,
+            window->Passes().Run(frame_variants::kBlackWhite,
                                [](PassFrame&) -> PassResult { throw std::runtime_error("kaputt"); });
         });
         QCOMPARE(dialogs->calls.back().text, QStringLiteral("kaputt."));
@@ -684,7 +694,7 @@ private slots:
             QTest::mouseClick(B("BtnToolSW"), Qt::LeftButton);
         }
         QList<int> rows;
-        MainFormProbe::OnUpdatePoint(*window, [&](int row) {
+        OnUpdatePoint([&](int row) {
             rows << row;
             // The user closes the window; the close arrives at the next update point.
             if (row == 10) QTimer::singleShot(0, B("btn_exit"), &QPushButton::click);
@@ -692,12 +702,12 @@ private slots:
         if (realPass)
             QTest::mouseClick(B("MakeSW"), Qt::LeftButton);
         else
-            MainFormProbe::Run(*window, frame_variants::kBlackWhite,
-                               [&](PassFrame& frame) { return RowPass(MainFormProbe::Work(*window), frame); });
+            window->Passes().Run(frame_variants::kBlackWhite,
+                               [&](PassFrame& frame) { return RowPass(window->Document().Picture(), frame); });
         QCOMPARE(rows, (QList<int>{0, 10, 20, -1}));
         QVERIFY(!window->isVisible());
-        QVERIFY(MainFormProbe::Reference(*window).Empty());  // released by the close
-        const TBitmap32& work = MainFormProbe::Work(*window);
+        QVERIFY(window->Document().Reference().Empty());  // released by the close
+        const TBitmap32& work = window->Document().Picture();
         const TColor32 untouched = PackColor32(9 * 9, 24 * 9, 100, 0xFF);
         QVERIFY(work.ReadPixel(9, 20) != PackColor32(9 * 9, 20 * 9, 100, 0xFF));  // row 20 was done
         QCOMPARE(work.ReadPixel(9, 24), untouched);                               // row 21 never began
@@ -719,7 +729,7 @@ private slots:
         dialogs->ExpectMessage();
         QTest::mouseClick(B("BtnToolSW"), Qt::LeftButton);
         QTest::mouseClick(B("MakeSW"), Qt::LeftButton);
-        const TBitmap32& work = MainFormProbe::Work(*window);
+        const TBitmap32& work = window->Document().Picture();
         QCOMPARE(work.ReadPixel(0, 0), TColor32{0x00000000u});
         QCOMPARE(work.ReadPixel(1, 0), TColor32{0x00FFFFFFu});
         const QImage shown = W("img_work")->grab().toImage();
@@ -735,7 +745,7 @@ private slots:
         }));
         QTest::mouseClick(B("BtnToolCC"), Qt::LeftButton);
         W<ColorSwatch>("ColorChangerDest")->SetColor(clRed);
-        const TBitmap32& work = MainFormProbe::Work(*window);
+        const TBitmap32& work = window->Document().Picture();
         QTest::mouseClick(B("BtnColorSwap"), Qt::LeftButton);
         QCOMPARE(work.ReadPixel(0, 0), TColor32{0xFFFF0000u});
         QCOMPARE(work.ReadPixel(1, 0), TColor32{0xFF000000u});
@@ -755,7 +765,7 @@ private slots:
         auto* mark = W<ColorSwatch>("ColorAntiLine");
         QCOMPARE(mark->Caption(), QString());
         QCOMPARE(mark->toolTip(), QStringLiteral("Linienfarbe zum Entfernen"));
-        const TBitmap32& work = MainFormProbe::Work(*window);
+        const TBitmap32& work = window->Document().Picture();
         QTest::mouseClick(B("RightBtn"), Qt::LeftButton);
         QCOMPARE(work.ReadPixel(1, 0), TColor32{0xFFFF0000u});
         QCOMPARE(work.ReadPixel(2, 0), TColor32{0xFF000000u});
@@ -775,8 +785,8 @@ private slots:
         dialogs->ExpectMessage();
         QTest::mouseClick(B("BtnToolAE"), Qt::LeftButton);
         QTest::mouseClick(B("BtnAntiEscapeStart"), Qt::LeftButton);
-        QCOMPARE(MainFormProbe::Work(*window).ReadPixel(2, 1), TColor32{0xFFFF0000u});
-        QCOMPARE(MainFormProbe::Work(*window).ReadPixel(2, 0), TColor32{0xFFFFFFFFu});
+        QCOMPARE(window->Document().Picture().ReadPixel(2, 1), TColor32{0xFFFF0000u});
+        QCOMPARE(window->Document().Picture().ReadPixel(2, 0), TColor32{0xFFFFFFFFu});
     }
 
     void multiplier() {
@@ -788,7 +798,7 @@ private slots:
         QTest::mouseClick(B("BtnLetMultiply"), Qt::LeftButton);
         QCOMPARE(dialogs->calls.back().text,
                  QStringLiteral("Warnung! Die Bilder sind unterschiedlich groß. Das Ergebnis könnte unerwünscht sein."));
-        const TBitmap32& work = MainFormProbe::Work(*window);
+        const TBitmap32& work = window->Document().Picture();
         QCOMPARE(work.ReadPixel(1, 1), PackColor32(64, 78, 1, 0xFF));
         QCOMPARE(work.ReadPixel(2, 1), PackColor32(128, 200, 255, 0));  // outside the overlap
 
@@ -808,8 +818,8 @@ private slots:
         }));
         QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
         QTest::mouseClick(W("img_work"), Qt::LeftButton, {}, QPoint(1, 1));
-        const TBitmap32& work = MainFormProbe::Work(*window);
-        const TBitmap32& frame = MainFormProbe::Frame(*window);
+        const TBitmap32& work = window->Document().Picture();
+        const TBitmap32& frame = window->Document().Frame();
         QCOMPARE(work.ReadPixel(1, 1), TColor32{0xFFFF0000u});             // marker colour
         QCOMPARE(work.ReadPixel(0, 0).value & 0xFF000000u, 0u);            // grey, alpha 0
         QCOMPARE(frame.ReadPixel(0, 3), TColor32{0xFF00FF00u});            // tick on the left edge
@@ -855,7 +865,7 @@ private slots:
         QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("R=255 G=000 B=000"));
         QCOMPARE(W<QLabel>("lbl_farben_value")->text(), QStringLiteral("2"));
         QVERIFY(list->isEnabled());
-        QCOMPARE(MainFormProbe::Reference(*window).ReadPixel(3, 2), TColor32{0x000000FFu});
+        QCOMPARE(window->Document().Reference().ReadPixel(3, 2), TColor32{0x000000FFu});
         // Painted in its own colour.
         const QImage shown = list->viewport()->grab().toImage();
         QCOMPARE(shown.pixel(list->visualRect(list->model()->index(1, 0)).topLeft() + QPoint(1, 1)), qRgb(0, 0, 255));

@@ -1,0 +1,279 @@
+// The frame of the main window: columns, tool bar, tool panels, control block, picture view, and
+// the window's own events.
+#include "ui/main_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "picture/picture_file.h"
+#include "resources/icons.h"
+#include "ui/colour_dialog.h"
+#include "ui/dialogs.h"
+#include "ui/picture_view.h"
+#include "ui/texts.h"
+#include "ui/widgets_factory.h"
+
+namespace orbasel {
+
+namespace {
+
+constexpr int kControlBlockHeight = 105;
+constexpr int kToolBarHeight = 49;
+
+}  // namespace
+
+TMainForm::TMainForm(Dialogs& dialogs, Desktop& desktop, QWidget* parent)
+    : QWidget(parent), workspace_{*this, dialogs, desktop, document_, lock_, passes_, view_, config_, {}} {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Orbasel"));
+    setWindowIcon(ApplicationIcon());
+    setFont(TahomaFont(8, false));
+    MakeBlack(this);
+    resize(914, 589);
+
+    auto* columns = new QHBoxLayout(this);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(0);
+    pnl_left = Panel(this, "pnl_left");
+    pnl_right = Panel(this, "pnl_right");
+    pnl_right->setFixedWidth(kRightColumnWidth);
+    columns->addWidget(pnl_left, 1);
+    columns->addWidget(pnl_right);
+
+    auto* left = new QVBoxLayout(pnl_left);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(0);
+    image_scrollbox = new QScrollArea(pnl_left);
+    image_scrollbox->setObjectName(QStringLiteral("image_scrollbox"));
+    image_scrollbox->setFrameShape(QFrame::NoFrame);
+    image_scrollbox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    MakeBlack(image_scrollbox);
+    MakeBlack(image_scrollbox->viewport());
+    // Before the panels: the Color Analyzer follows the pointer over the picture.
+    CreatePictureView();
+    pnl_tools = Panel(pnl_left, "pnl_tools");
+    pnl_tools->setFixedHeight(kToolBarHeight);
+    left->addWidget(image_scrollbox, 1);
+    left->addWidget(pnl_tools);
+    CreateToolBar();
+
+    auto* right = new QGridLayout(pnl_right);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    CreateToolPanels(right);
+    pnl_control = Panel(pnl_right, "pnl_control");
+    pnl_control->setFixedHeight(kControlBlockHeight);
+    right->addWidget(pnl_control, 1, 0);
+    right->setRowStretch(0, 1);
+    CreateControlBlock();
+
+    // The narrowest window that still shows the whole tool bar beside the right column.
+    const QPushButton* last_tool = tool_buttons_.back();
+    setMinimumWidth(last_tool->x() + last_tool->width() + pnl_right->width() + 8);
+    setMinimumHeight(175);
+
+    // Esc closes the window whichever control has the keyboard.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { workspace_.Guard([this] { btn_exit_click(); }); });
+
+    color_form_ = new TColorForm(this);
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::CreatePictureView() {
+    PictureView* frame = new PictureView(document_.Frame());
+    view_.img_frame = frame;
+    frame->setObjectName(QStringLiteral("img_frame"));
+    image_scrollbox->setWidget(frame);
+    frame->move(0, 0);
+
+    PictureView* work = new PictureView(document_.Picture(), frame);
+    view_.img_work = work;
+    work->setObjectName(QStringLiteral("img_work"));
+
+    ProgressShape* bar = new ProgressShape(work);
+    view_.shp_progress = bar;
+    bar->setObjectName(QStringLiteral("shp_progress"));
+    bar->SetColours(clRed, clMaroon);
+    bar->setGeometry(0, 0, 0, 5);
+    bar->hide();
+
+    for (QWidget** line : {&view_.pnl_cross_hor, &view_.pnl_cross_ver}) {
+        *line = new QWidget(work);
+        QPalette pal = (*line)->palette();
+        pal.setColor(QPalette::Window, Qt::red);
+        (*line)->setPalette(pal);
+        (*line)->setAutoFillBackground(true);
+        (*line)->setCursor(Qt::BlankCursor);
+        (*line)->hide();
+    }
+    view_.pnl_cross_hor->setObjectName(QStringLiteral("pnl_cross_hor"));
+    view_.pnl_cross_ver->setObjectName(QStringLiteral("pnl_cross_ver"));
+    work->move(2, 2);
+    lock_.Add(LockPlace::PictureView, work);
+
+    // Connected before any panel connects: the views take the new picture first.
+    connect(&document_, &PictureDocument::PictureReplaced, this, [this] {
+        view_.img_work->BufferChanged();
+        view_.shp_progress->resize(document_.ShownWidth() + 2, view_.shp_progress->height());
+        btn_save->setEnabled(true);
+    });
+    connect(&document_, &PictureDocument::PictureChanged, work, &PictureView::BufferChanged);
+    connect(&document_, &PictureDocument::FrameChanged, frame, &PictureView::BufferChanged);
+}
+
+void TMainForm::CreateToolBar() {
+    const QFont bold = TahomaFont(8, true);
+    const std::span<const ToolRow> tools = ToolTable();
+    for (std::size_t i = 0; i < tools.size(); ++i) {
+        const ToolRow& t = tools[i];
+        QPushButton* button = Button(pnl_tools, t.button, QString::fromUtf8(t.caption), QRect(t.left, 8, t.width, 33), bold);
+        button->setToolTip(QString::fromUtf8(t.hint));
+        tool_buttons_.push_back(button);
+        lock_.Add(LockPlace::ToolBar, button);
+        workspace_.On(button, &QPushButton::clicked, [this, i] { ToolsClick(i); });
+    }
+}
+
+void TMainForm::CreateToolPanels(QGridLayout* right) {
+    pnl_multi = Panel(pnl_right, "pnl_multi");
+    right->addWidget(pnl_multi, 0, 0);
+    auto* multi = new QGridLayout(pnl_multi);
+    multi->setContentsMargins(0, 0, 0, 0);
+    const std::span<const ToolRow> tools = ToolTable();
+    panels_.resize(tools.size());
+    // The panels sharing pnl_multi first, then those lying on pnl_right itself, all in one place.
+    for (std::size_t i = 0; i < tools.size(); ++i)
+        if (!tools[i].own_column) panels_[i] = tools[i].build(workspace_, pnl_multi);
+    for (std::size_t i = 0; i < tools.size(); ++i)
+        if (!tools[i].own_column) multi->addWidget(panels_[i]->Widget(), 0, 0);
+    for (std::size_t i = 0; i < tools.size(); ++i) {
+        if (!tools[i].own_column) continue;
+        panels_[i] = tools[i].build(workspace_, pnl_right);
+        right->addWidget(panels_[i]->Widget(), 0, 0);
+    }
+}
+
+void TMainForm::CreateControlBlock() {
+    const QFont bold = TahomaFont(8, true);
+    btn_open = Button(pnl_control, "btn_open", QStringLiteral("Bild öffnen"), QRect(8, 8, 169, 25), bold);
+    btn_save = Button(pnl_control, "btn_save", QStringLiteral("Bild speichern"), QRect(8, 40, 169, 25), bold);
+    btn_save->setEnabled(false);
+    btn_exit = Button(pnl_control, "btn_exit", QStringLiteral("Beenden"), QRect(8, 72, 169, 25), bold);
+    btn_open->setDefault(true);
+
+    lock_.Add(LockPlace::ControlBlock, btn_open);
+    lock_.AddNeedingPicture(LockPlace::ControlBlock, btn_save);
+    workspace_.On(btn_open, &QPushButton::clicked, [this] { btn_open_click(); });
+    workspace_.On(btn_save, &QPushButton::clicked, [this] { btn_save_click(); });
+    workspace_.On(btn_exit, &QPushButton::clicked, [this] { btn_exit_click(); });
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_once_) return;
+    shown_once_ = true;
+    workspace_.Guard([this] { FormShow(); });
+}
+
+void TMainForm::FormShow() {
+    // Qt paints every widget double-buffered already.
+    view_.pnl_cross_ver->resize(1, view_.pnl_cross_ver->height());
+    view_.pnl_cross_hor->resize(view_.pnl_cross_hor->width(), 1);
+    btn_open->setFocus();
+    LoadSettings();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    // Set first: a pass that processes events right now must stop at its next test.
+    terminate_requested_ = true;
+    if (!form_closed_) {
+        form_closed_ = true;
+        workspace_.Guard([this] { FormClose(); });
+    }
+    event->accept();
+}
+
+void TMainForm::FormClose() {
+    document_.ReleaseReference();
+    SaveSettings();
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Escape:
+            workspace_.Guard([this] { close(); });
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // "Bild öffnen" is the window's default button.
+            if (btn_open->isEnabled() && btn_open->isVisible()) {
+                btn_open->click();
+                return;
+            }
+            break;
+        default: break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    workspace_.Guard([this] { FormResize(); });
+}
+
+void TMainForm::FormResize() {
+    for (const std::unique_ptr<ToolPanel>& panel : panels_) panel->WindowResized();
+}
+
+void TMainForm::btn_exit_click() { close(); }
+
+void TMainForm::ToolsClick(std::size_t tool) {
+    ToolPanel& chosen = *panels_[tool];
+    if (!chosen.Widget()->isHidden()) return;
+    for (std::size_t i = 0; i < panels_.size(); ++i) panels_[i]->Widget()->setVisible(i == tool);
+    for (std::size_t i = 0; i < panels_.size(); ++i)
+        if (i != tool) panels_[i]->AnotherOpened();
+    chosen.Opened();
+    if (const int warning = ToolTable()[tool].warning; warning != 0)
+        workspace_.dialogs.Message(this, MessageIcon::None, kApplicationTitle, ResourceText(warning));
+}
+
+void TMainForm::btn_open_click() {
+    Dialogs& dialogs = workspace_.dialogs;
+    const std::optional<QString> chosen =
+        dialogs.FileDialog(this, PictureFileDialog(QStringLiteral("dlg_open"), FileDialogSpec::Mode::Open));
+    if (!chosen) return;
+    workspace_.dlg_open_file_name = *chosen;
+
+    try {
+        TBitmap32 picture;
+        LoadPictureFile(picture, QFile::encodeName(*chosen).toStdString());
+        document_.ReplacePicture(std::move(picture));
+        QCoreApplication::processEvents();
+    } catch (...) {
+        dialogs.Message(this, MessageIcon::Error, QStringLiteral("Fehler"), QStringLiteral("Fehler beim Öffnen der Datei!"));
+    }
+
+    for (const std::unique_ptr<ToolPanel>& panel : panels_)
+        if (!panel->Widget()->isHidden()) panel->OpenEnded();
+}
+
+void TMainForm::btn_save_click() {
+    const std::optional<QString> chosen =
+        workspace_.dialogs.FileDialog(this, PictureFileDialog(QStringLiteral("dlg_save"), FileDialogSpec::Mode::Save));
+    if (!chosen) return;
+    SavePictureFile(document_.Picture(), QFile::encodeName(*chosen).toStdString());
+}
+
+}  // namespace orbasel

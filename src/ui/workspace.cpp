@@ -1,0 +1,21 @@
+#include "ui/workspace.h"
+
+#include "ui/controls.h"
+#include "ui/pass_binding.h"
+#include "ui/picture_document.h"
+
+namespace orbasel {
+
+void Workspace::ConnectSwatch(ColorSwatch* swatch) {
+    On(swatch, &ColorSwatch::Clicked, [this, swatch] { ColorSelect(swatch); });
+}
+
+PassResult Workspace::EditPicture(const FrameVariant& variant,
+                                  const std::function<PassResult(TBitmap32& picture, PassFrame& frame)>& pass) {
+    TBitmap32& picture = document.Picture();
+    const PassResult result = passes.Run(variant, [&](PassFrame& frame) { return pass(picture, frame); });
+    document.NoteWritten(result);
+    return result;
+}
+
+}  // namespace orbasel
