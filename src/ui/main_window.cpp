@@ -85,7 +85,7 @@ TMainForm::TMainForm(Dialogs& dialogs, Desktop& desktop, QWidget* parent)
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, [this] { workspace_.Guard([this] { btn_exit_click(); }); });
 
-    color_form_ = new TColorForm(this);
+    color_form_ = new TColorForm(dialogs, this);
 }
 
 TMainForm::~TMainForm() = default;
