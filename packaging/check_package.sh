@@ -105,8 +105,14 @@ if [ -f "$desktop_file" ]; then
 fi
 appstreamcli validate-tree --no-net "$usr" || fail "appstreamcli validate-tree of the installed tree"
 
-# The installed batch program starts with the system's libraries.
+# The installed programs start with the system's libraries: the batch tool answers, the window
+# program is still running after a few seconds (its settings go to a scratch folder).
 "$usr/bin/orbasel-batch" --help >/dev/null || fail "the installed orbasel-batch --help"
+mkdir -p "$work/config"
+status=0
+XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen timeout 3 "$usr/bin/orbasel" >"$work/orbasel.log" 2>&1 ||
+  status=$?
+[ "$status" -eq 124 ] || { cat "$work/orbasel.log" >&2; fail "the installed orbasel ended at start with status $status"; }
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
