@@ -3,13 +3,11 @@
 // PictureError; sizes are checked against kMaxPicturePixels and the data's length first.
 
 #include <cstdint>
-#include <span>
 
+#include "picture/byte_reader.h"
 #include "picture/picture_file.h"
 
 namespace orbasel::detail {
-
-using Bytes = std::span<const std::uint8_t>;
 
 void ReadBmp(Bytes data, TBitmap32& out);
 // Reads an uncompressed bitmap straight from an open file, a chunk of rows at a time. Returns false,
