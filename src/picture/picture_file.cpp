@@ -112,9 +112,8 @@ void LoadPictureFile(TBitmap32& buffer, const std::string& file_name, const Pict
     const std::string kind = LowerAscii(ext);
     using Reader = void (*)(detail::Bytes, TBitmap32&, const PictureOptions&);
     Reader reader = nullptr;
-    if (kind == "bmp") reader = [](detail::Bytes d, TBitmap32& b, const PictureOptions&) { detail::ReadBmp(d, b); };
-    else if (kind == "jpg" || kind == "jpeg")
-        reader = [](detail::Bytes d, TBitmap32& b, const PictureOptions&) { detail::ReadJpeg(d, b); };
+    if (kind == "bmp") reader = detail::ReadBmp;
+    else if (kind == "jpg" || kind == "jpeg") reader = detail::ReadJpeg;
     else if (kind == "ico") reader = detail::ReadIcon;
     else if (kind == "emf" || kind == "wmf") reader = detail::ReadMetafile;
     if (reader == nullptr) throw PictureError("Unbekannte Bilddateierweiterung (." + ext + ")");
@@ -123,7 +122,7 @@ void LoadPictureFile(TBitmap32& buffer, const std::string& file_name, const Pict
     TBitmap32 decoded;
     try {
         // An uncompressed bitmap is read row by row, so its bytes never sit in memory beside the picture.
-        if (kind != "bmp" || !detail::ReadBmpFile(file.fd(), file.size(), decoded)) {
+        if (kind != "bmp" || !detail::ReadBmpFile(file.fd(), file.size(), decoded, options)) {
             const PictureFile::Bytes data = file.ReadAll();
             reader(detail::Bytes(data.data.get(), data.size), decoded, options);
         }
