@@ -1,7 +1,8 @@
-// One libFuzzer target per reader; READER picks which (set by the build).
+// One libFuzzer target per picture format; FUZZ_EXTENSION picks its row of the format table.
 #include <QGuiApplication>
 
 #include <cstdint>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "picture/readers.h"
@@ -13,21 +14,17 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    orbasel::TBitmap32 out;
-    const orbasel::detail::Bytes bytes(data, size);
+    static const orbasel::detail::PictureFormat* format = [] {
+        const auto* f = orbasel::detail::FindPictureFormat("fuzz." FUZZ_EXTENSION);
+        if (f == nullptr) std::abort();
+        return f;
+    }();
     orbasel::PictureOptions options;
     // A small pixel cap keeps each run fast; the header and record paths are the same.
     options.max_pixels = std::size_t{1} << 20;
+    orbasel::TBitmap32 out;
     try {
-#if defined(FUZZ_ICON)
-        orbasel::detail::ReadIcon(bytes, out, options);
-#elif defined(FUZZ_EMF) || defined(FUZZ_WMF)
-        orbasel::detail::ReadMetafile(bytes, out, options);
-#elif defined(FUZZ_BMP)
-        orbasel::detail::ReadBmp(bytes, out, options);
-#elif defined(FUZZ_JPEG)
-        orbasel::detail::ReadJpeg(bytes, out, options);
-#endif
+        format->read(orbasel::detail::Bytes(data, size), out, options);
     } catch (const std::runtime_error&) {
         // PictureError and failed allocations are the clean way out
     }
