@@ -4,6 +4,7 @@
 #include <QListView>
 #include <QPushButton>
 
+#include "picture/formats.h"
 #include "picture/picture_file.h"
 #include "ui/colour_list_view.h"
 #include "ui/dialogs.h"
@@ -12,20 +13,11 @@
 
 namespace orbasel {
 
-namespace {
-
-const QString kPictureFilter = QStringLiteral(
-    "Alle (*.bmp;*.jpg;*.jpeg;*.ico;*.emf;*.wmf)|*.bmp;*.jpg;*.jpeg;*.ico;*.emf;*.wmf|"
-    "JPEG-Grafikdatei (*.jpg)|*.jpg|JPEG-Grafikdatei (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|"
-    "Symbole (*.ico)|*.ico|Erweiterte Metadateien (*.emf)|*.emf|Metadateien (*.wmf)|*.wmf");
-
-}  // namespace
-
 FileDialogSpec TMainForm::PictureDialog(const QString& name, bool save) const {
     FileDialogSpec spec;
     spec.name = name;
     spec.mode = save ? FileDialogSpec::Mode::Save : FileDialogSpec::Mode::Open;
-    spec.filter = kPictureFilter;
+    spec.filter = QString::fromStdString(PictureDialogFilter());
     spec.default_suffix = QStringLiteral("bmp");
     spec.preview = true;
     return spec;
