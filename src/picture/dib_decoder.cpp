@@ -76,7 +76,8 @@ Dib ReadDibHeader(const ByteReader& b, std::size_t at, const DibRules& rules, st
         d.width = w;
         d.top_down = h < 0;
         height = h < 0 ? -static_cast<std::int64_t>(h) : h;
-        if (os2 && d.compression >= kDibBitFields) Fault(DibFault::Compression, "OS/2-Kompression wird nicht unterstützt");
+        if (os2 && d.compression >= kDibBitFields)
+            Fault(DibFault::Compression, "OS/2-Kompression wird nicht unterstützt");
         d.header_end = at + header_size;
         if (BitFields(d.compression)) {
             // The masks sit in the header from 52 bytes on, or right after a 40-byte header.
@@ -202,7 +203,8 @@ void DecodeDibRows(const Dib& d, RowSource& rows, DibTarget out) {
         }
     }
     const auto pack = [&](std::uint32_t v) {
-        return PackColor32(d.red.Get(v), d.green.Get(v), d.blue.Get(v), d.alpha.mask != 0 ? d.alpha.Get(v) : d.colour_alpha);
+        const std::uint32_t a = d.alpha.mask != 0 ? d.alpha.Get(v) : d.colour_alpha;
+        return PackColor32(d.red.Get(v), d.green.Get(v), d.blue.Get(v), a);
     };
     if (d.bpp == 16) {
         if (static_cast<std::uint64_t>(d.width) * static_cast<std::uint64_t>(d.height) >= 65536) {
@@ -214,7 +216,7 @@ void DecodeDibRows(const Dib& d, RowSource& rows, DibTarget out) {
             });
         } else {
             EachRow(d, rows, out, [&](const std::uint8_t* src, TColor32* dst) {
-                for (std::size_t x = 0; x < w; ++x, src += 2) dst[x] = pack(std::uint32_t{src[0]} | std::uint32_t{src[1]} << 8);
+                for (std::size_t x = 0; x < w; ++x, src += 2) dst[x] = pack(src[0] | std::uint32_t{src[1]} << 8);
             });
         }
         return;
@@ -232,20 +234,19 @@ void DecodeDibRows(const Dib& d, RowSource& rows, DibTarget out) {
 // the picture is invalid; data after the last row is ignored.
 void DecodeDibRle(const Dib& d, const ByteReader& data, DibTarget out) {
     const auto& palette = d.palette;
-    const auto w = static_cast<std::uint64_t>(d.width);
-    const auto height = static_cast<std::uint64_t>(d.height);
-    for (std::uint64_t y = 0; y < height; ++y) std::fill(out.Row(static_cast<std::int64_t>(y)), out.Row(static_cast<std::int64_t>(y)) + w, palette[0]);
+    const std::int64_t w = d.width, height = d.height;
+    for (std::int64_t y = 0; y < height; ++y) std::fill_n(out.Row(y), w, palette[0]);
     const bool four = d.compression == kDibRle4;
+    const char* const truncated = "RLE-Daten sind abgeschnitten";
     std::size_t pos = 0;
     const std::size_t end = data.size();
-    std::uint64_t x = 0, y = 0;  // y counts rows from the bottom, as stored
+    std::int64_t x = 0, y = 0;  // y counts rows from the bottom, as stored
     const auto put = [&](unsigned index) {
-        if (x < w) out.Row(static_cast<std::int64_t>(height - 1 - y))[x] = palette[index];
+        if (x < w) out.Row(height - 1 - y)[x] = palette[index];
         ++x;
     };
-    const auto truncated = [] { Fault(DibFault::Data, "RLE-Daten sind abgeschnitten"); };
     while (y < height) {
-        if (!data.Has(pos, 2)) truncated();
+        if (!data.Has(pos, 2)) Fault(DibFault::Data, truncated);
         const unsigned count = data.U8(pos), value = data.U8(pos + 1);
         pos += 2;
         if (count > 0) {
@@ -258,7 +259,7 @@ void DecodeDibRle(const Dib& d, const ByteReader& data, DibTarget out) {
         } else if (value == 1) {  // end of bitmap
             return;
         } else if (value == 2) {  // delta
-            if (!data.Has(pos, 2)) truncated();
+            if (!data.Has(pos, 2)) Fault(DibFault::Data, truncated);
             x += data.U8(pos);
             y += data.U8(pos + 1);
             pos += 2;
@@ -266,7 +267,7 @@ void DecodeDibRle(const Dib& d, const ByteReader& data, DibTarget out) {
         } else {  // absolute run, padded to a 16-bit boundary
             const std::size_t bytes = four ? (value + 1) / 2 : value;
             const std::size_t padded = (bytes + 1) & ~std::size_t{1};
-            if (!data.Has(pos, bytes)) truncated();
+            if (!data.Has(pos, bytes)) Fault(DibFault::Data, truncated);
             for (unsigned i = 0; i < value && x < w; ++i) {
                 const unsigned byte = data.U8(pos + (four ? i / 2 : i));
                 put(four ? (i % 2 == 0 ? byte >> 4 : byte & 15) : byte);

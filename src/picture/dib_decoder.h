@@ -29,8 +29,9 @@ enum class DibAlpha {
 };
 
 // A bit-field channel of another width than 8 becomes 8 bits. BMP files scale every width as
-// v × 255 / max, rounded, which the format author's reference renderings show; metafiles draw
-// their bitmaps the way the display does, which keeps the top 8 bits of a wider channel.
+// v × 255 / max, rounded, as the format author's reference renderings do. Bitmaps in metafiles
+// have no such reference; they keep the top 8 bits of a wider channel, so that what existing
+// metafiles draw does not change.
 enum class DibWidening { Round, KeepTopBits };
 
 constexpr std::uint64_t DibSet(std::initializer_list<unsigned> members) {

@@ -68,7 +68,8 @@ std::string PictureDialogFilter() {
     std::string filter = "Alle (" + patterns + ")|" + patterns;
     for (const detail::PictureFormat& format : detail::PictureFormats())
         for (std::string_view ext : format.extensions)
-            if (!ext.empty()) filter.append("|").append(format.label).append(" (*.").append(ext).append(")|*.").append(ext);
+            if (!ext.empty())
+                filter.append("|").append(format.label).append(" (*.").append(ext).append(")|*.").append(ext);
     return filter;
 }
 

@@ -32,7 +32,8 @@ TEST(PictureFormats, OnlyMetafilesNeedTheGuiApplication) {
 TEST(PictureOptions, EveryReaderHonoursThePixelCap) {
     TempDir dir;
     WriteBytes(dir.path() / "rgb.bmp", MakeBmp(3, 2, 24, 0, "", std::string(2 * 12, '\x40')));
-    WriteBytes(dir.path() / "rle.bmp", MakeBmp(3, 2, 8, 1, std::string(4, '\0'), std::string("\x03\x00\x00\x00\x03\x00\x00\x01", 8)));
+    const std::string rle("\x03\x00\x00\x00\x03\x00\x00\x01", 8);  // two rows of three, end of bitmap
+    WriteBytes(dir.path() / "rle.bmp", MakeBmp(3, 2, 8, 1, std::string(4, '\0'), rle));
     WriteBytes(dir.path() / "grau.jpg", ReadBytes(FixtureDir() / "jpeg/grey.jpg"));
     for (const char* name : {"rgb.bmp", "rle.bmp", "grau.jpg"}) {
         TBitmap32 b;
