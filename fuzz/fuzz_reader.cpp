@@ -1,10 +1,10 @@
-// One libFuzzer target per reader; READER picks which (set by the build).
+// One libFuzzer target per picture format; FUZZ_EXTENSION picks its row of the format table.
 #include <QGuiApplication>
 
 #include <cstdint>
+#include <cstdlib>
 #include <stdexcept>
 
-#include "picture/metafile/metafile.h"
 #include "picture/readers.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -14,19 +14,17 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const orbasel::detail::PictureFormat* format = [] {
+        const auto* f = orbasel::detail::FindPictureFormat("fuzz." FUZZ_EXTENSION);
+        if (f == nullptr) std::abort();
+        return f;
+    }();
+    orbasel::PictureOptions options;
+    // A small pixel cap keeps each run fast; the header and record paths are the same.
+    options.max_pixels = std::size_t{1} << 20;
     orbasel::TBitmap32 out;
-    const orbasel::detail::Bytes bytes(data, size);
     try {
-#if defined(FUZZ_ICON)
-        orbasel::detail::ReadIcon(bytes, out, {});
-#elif defined(FUZZ_EMF) || defined(FUZZ_WMF)
-        // A small pixel cap keeps each run fast; the header and record paths are the same.
-        orbasel::metafile::Render(bytes, out, {}, std::size_t{1} << 20);
-#elif defined(FUZZ_BMP)
-        orbasel::detail::ReadBmp(bytes, out);
-#elif defined(FUZZ_JPEG)
-        orbasel::detail::ReadJpeg(bytes, out);
-#endif
+        format->read(orbasel::detail::Bytes(data, size), out, options);
     } catch (const std::runtime_error&) {
         // PictureError and failed allocations are the clean way out
     }

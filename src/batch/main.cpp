@@ -9,16 +9,7 @@
 
 #include "batch/batch.h"
 #include "fileio/atomic_file.h"
-
-namespace {
-
-bool EndsWithNoCase(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() &&
-           std::equal(suffix.rbegin(), suffix.rend(), s.rbegin(),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-}
-
-}  // namespace
+#include "picture/formats.h"
 
 int main(int argc, char** argv) {
     orbasel::InstallTemporaryFileCleanup();
@@ -28,8 +19,7 @@ int main(int argc, char** argv) {
     // Metafile text needs Qt's font database, which needs an application object; the others
     // start faster without one. No window is ever shown, so no display is needed.
     std::unique_ptr<QGuiApplication> app;
-    if (std::any_of(args.begin(), args.end(),
-                    [](const std::string& a) { return EndsWithNoCase(a, ".emf") || EndsWithNoCase(a, ".wmf"); })) {
+    if (std::any_of(args.begin(), args.end(), [](const std::string& a) { return orbasel::NeedsGuiApplication(a); })) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
     }

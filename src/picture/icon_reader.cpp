@@ -1,24 +1,20 @@
-// Icon files: our own directory parser and DIB decoder; PNG entries go through Qt's PNG reader.
+// Icon files: our own directory parser, the shared bitmap decoder for the images; PNG entries go
+// through Qt's PNG reader.
 
 #include <QByteArray>
 #include <QImage>
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 #include <optional>
 
+#include "picture/dib_decoder.h"
 #include "picture/icon_image.h"
 #include "picture/readers.h"
 
 namespace orbasel::detail {
 
 namespace {
-
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t Le32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
 
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
@@ -33,10 +29,11 @@ struct Entry {
 
 // Bits per pixel as the image data states it; the directory's own field is often wrong.
 std::optional<int> ImageDepth(Bytes image) {
+    const ByteReader r(image);
     if (IsPng(image)) {
         if (image.size() < 8 + 8 + 13) return std::nullopt;
-        const int bit_depth = image[24];
-        switch (image[25]) {
+        const int bit_depth = r.U8(24);
+        switch (r.U8(25)) {
             case 0: return bit_depth;
             case 2: return 3 * bit_depth;
             case 3: return bit_depth;
@@ -46,98 +43,92 @@ std::optional<int> ImageDepth(Bytes image) {
         }
     }
     if (image.size() < 16) return std::nullopt;
-    const std::uint32_t header_size = Le32(image.data());
+    const std::uint32_t header_size = r.U32(0);
     if (header_size < 40 || header_size > image.size()) return std::nullopt;
-    return Le16(image.data() + 12) * std::max<int>(1, Le16(image.data() + 14));
+    return r.U16(12) * std::max<int>(1, r.U16(14));
 }
 
-std::uint32_t PaletteColour(const std::vector<std::uint32_t>& palette, unsigned index) {
-    return index < palette.size() ? palette[index] : 0u;  // an index past the table draws black
+DibRules IconRules(const PictureOptions& options) {
+    DibRules rules;
+    rules.max_pixels = options.max_pixels;
+    rules.max_side = 65535;
+    rules.depths = DibSet({1, 4, 8, 24, 32});
+    rules.compressions = DibSet({kDibRgb, kDibBitFields});
+    // Bit fields only in the usual blue, green, red, alpha layout, so the masks are not read.
+    rules.bitfield_masks = false;
+    rules.alpha = DibAlpha::Uncompressed32;
+    rules.colour_alpha = 0;
+    rules.double_height = true;
+    return rules;
 }
 
-IconImage DecodeDib(Bytes image) {
-    if (image.size() < 40) throw PictureError("Symbolbild zu kurz");
-    const std::size_t header_size = Le32(image.data());
-    if (header_size < 40 || header_size > image.size()) throw PictureError("Ungültiger Symbolbild-Kopf");
-    const std::int32_t width = static_cast<std::int32_t>(Le32(image.data() + 4));
-    const std::int32_t double_height = static_cast<std::int32_t>(Le32(image.data() + 8));
-    const int bpp = Le16(image.data() + 14);
-    const std::uint32_t compression = Le32(image.data() + 16);
-    std::uint32_t colours_used = Le32(image.data() + 32);
-    if (width <= 0 || width > 65535 || double_height <= 0 || double_height > 2 * 65535)
-        throw PictureError("Ungültige Symbolgröße");
-    const int height = double_height / 2;
-    if (height == 0) throw PictureError("Ungültige Symbolgröße");
-    if (static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > kMaxPicturePixels)
-        throw PictureError("Symbol zu groß");
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32)
-        throw PictureError("Nicht unterstützte Farbtiefe im Symbol");
-    if (compression != 0 && !(compression == 3 && bpp == 32)) throw PictureError("Komprimiertes Symbolbild");
-
-    std::size_t offset = header_size;
-    std::vector<std::uint32_t> palette;
-    if (bpp <= 8) {
-        const std::size_t max_colours = std::size_t{1} << bpp;
-        const std::size_t count = colours_used == 0 ? max_colours : std::min<std::size_t>(colours_used, 256);
-        if (count > (image.size() - offset) / 4) throw PictureError("Farbtabelle des Symbols abgeschnitten");
-        palette.resize(count);
-        for (std::size_t i = 0; i < count; ++i) palette[i] = Le32(image.data() + offset + 4 * i) & 0xFFFFFFu;
-        offset += 4 * count;
-    } else if (compression == 3) {
-        // Bit-field masks follow a plain 40-byte header; accept only the usual BGRA layout.
-        offset += header_size == 40 ? 12 : 0;
+const char* IconMessage(DibFault fault) {
+    switch (fault) {
+        case DibFault::Size: return "Ungültige Symbolgröße";
+        case DibFault::TooBig: return "Symbol zu groß";
+        case DibFault::Depth: return "Nicht unterstützte Farbtiefe im Symbol";
+        case DibFault::Compression: return "Komprimiertes Symbolbild";
+        default: return "Ungültiger Symbolbild-Kopf";
     }
+}
+
+// Header, colour table, colour rows and the AND mask, all bottom-up, in one block.
+IconImage DecodeDib(Bytes image, const PictureOptions& options) {
+    const ByteReader r(image);
+    Dib dib;
+    try {
+        dib = ReadDibHeader(r, 0, IconRules(options));
+    } catch (const DibError& e) {
+        throw PictureError(IconMessage(e.fault));
+    } catch (const OutOfBytes&) {
+        throw PictureError("Symbolbild zu kurz");
+    }
+    if (dib.Empty()) throw PictureError("Ungültige Symbolgröße");
+    const std::size_t rows_at = PackedDibRowsOffset(dib);
+    if (rows_at > image.size())
+        throw PictureError(dib.bpp <= 8 ? "Farbtabelle des Symbols abgeschnitten" : "Symbolbild abgeschnitten");
+    ReadDibPalette(dib, r, rows_at);  // an index past the table draws black
+    const std::size_t pixel_bytes = dib.PixelBytes();
+    if (pixel_bytes > image.size() - rows_at) throw PictureError("Symbolbild abgeschnitten");
+
+    const auto w = static_cast<std::size_t>(dib.width);
+    const auto h = static_cast<std::size_t>(dib.height);
+    TBitmap32 colour;
+    colour.SetSize(static_cast<int>(w), static_cast<int>(h));
+    MemoryRows rows(r.Sub(rows_at, pixel_bytes), dib);
+    DecodeDibRows(dib, rows, DibTarget{colour.Row(0), w});
 
     IconImage out;
-    out.width = width;
-    out.height = height;
-    const std::size_t w = static_cast<std::size_t>(width);
-    const std::size_t h = static_cast<std::size_t>(height);
-    const std::size_t stride = (w * static_cast<std::size_t>(bpp) + 31) / 32 * 4;
-    if (offset > image.size() || stride > (image.size() - offset) / h) throw PictureError("Symbolbild abgeschnitten");
+    out.width = static_cast<int>(w);
+    out.height = static_cast<int>(h);
     out.colour.resize(w * h);
     bool any_alpha = false;
-    for (std::size_t row = 0; row < h; ++row) {
-        const std::uint8_t* src = image.data() + offset + (h - 1 - row) * stride;  // stored bottom-up
-        std::uint32_t* dst = out.colour.data() + row * w;
-        for (std::size_t x = 0; x < w; ++x) {
-            switch (bpp) {
-                case 1: dst[x] = PaletteColour(palette, (src[x / 8] >> (7 - x % 8)) & 1u); break;
-                case 4: dst[x] = PaletteColour(palette, (src[x / 2] >> (x % 2 ? 0 : 4)) & 0xFu); break;
-                case 8: dst[x] = PaletteColour(palette, src[x]); break;
-                case 24:
-                    dst[x] = std::uint32_t{src[3 * x]} | std::uint32_t{src[3 * x + 1]} << 8 |
-                             std::uint32_t{src[3 * x + 2]} << 16;
-                    break;
-                default:
-                    dst[x] = Le32(src + 4 * x);
-                    any_alpha = any_alpha || (dst[x] >> 24) != 0;
-                    break;
-            }
-        }
+    for (std::size_t i = 0; i < out.colour.size(); ++i) {
+        out.colour[i] = colour.Row(0)[i].value;
+        any_alpha = any_alpha || (out.colour[i] >> 24) != 0;
     }
-    offset += stride * h;
 
     // The AND mask; rows missing at the end of a short file count as opaque.
     out.mask.assign(w * h, 0);
+    const std::size_t mask_at = rows_at + pixel_bytes;
     const std::size_t mask_stride = (w + 31) / 32 * 4;
     for (std::size_t row = 0; row < h; ++row) {
-        const std::size_t row_offset = offset + (h - 1 - row) * mask_stride;
-        if (row_offset > image.size() || mask_stride > image.size() - row_offset) continue;
-        const std::uint8_t* src = image.data() + row_offset;
-        for (std::size_t x = 0; x < w; ++x) out.mask[row * w + x] = (src[x / 8] >> (7 - x % 8)) & 1u;
+        const std::size_t row_offset = mask_at + (h - 1 - row) * mask_stride;
+        if (!r.Has(row_offset, mask_stride)) continue;
+        const Bytes bits = r.Sub(row_offset, mask_stride);
+        for (std::size_t x = 0; x < w; ++x) out.mask[row * w + x] = (bits[x / 8] >> (7 - x % 8)) & 1u;
     }
     // A 32-bit image whose alpha bytes are all zero was made for the mask, not for blending.
     out.has_alpha = any_alpha;
     return out;
 }
 
-IconImage DecodePng(Bytes image) {
+IconImage DecodePng(Bytes image, const PictureOptions& options) {
     const QImage decoded = QImage::fromData(
         QByteArray::fromRawData(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())),
         "PNG");
     if (decoded.isNull()) throw PictureError("PNG-Symbolbild nicht lesbar");
-    if (static_cast<std::size_t>(decoded.width()) * static_cast<std::size_t>(decoded.height()) > kMaxPicturePixels)
+    if (static_cast<std::size_t>(decoded.width()) * static_cast<std::size_t>(decoded.height()) > options.max_pixels)
         throw PictureError("Symbol zu groß");
     const bool alpha = decoded.hasAlphaChannel();
     const QImage argb = decoded.convertToFormat(QImage::Format_ARGB32);
@@ -177,22 +168,22 @@ std::uint32_t DrawIconPixel(const IconImage& image, std::size_t index, std::uint
 }
 
 void ReadIcon(Bytes data, TBitmap32& out, const PictureOptions& options) {
-    if (data.size() < 6 || Le16(data.data()) != 0 || Le16(data.data() + 2) != 1)
-        throw PictureError("Keine Symboldatei");
-    const std::size_t count = Le16(data.data() + 4);
+    const ByteReader file(data);
+    if (data.size() < 6 || file.U16(0) != 0 || file.U16(2) != 1) throw PictureError("Keine Symboldatei");
+    const std::size_t count = file.U16(4);
     if (count == 0) throw PictureError("Symboldatei ohne Bild");
     if (count > (data.size() - 6) / 16) throw PictureError("Symbolverzeichnis abgeschnitten");
 
     std::vector<Entry> entries;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t* e = data.data() + 6 + 16 * i;
-        const std::size_t size = Le32(e + 8);
-        const std::size_t offset = Le32(e + 12);
-        if (offset > data.size() || size > data.size() - offset) continue;  // an entry outside the file is unusable
+        const std::size_t at = 6 + 16 * i;
+        const std::size_t size = file.U32(at + 8);
+        const std::size_t offset = file.U32(at + 12);
+        if (!file.Has(offset, size)) continue;  // an entry outside the file is unusable
         Entry entry;
-        entry.width = e[0] == 0 ? 256 : e[0];
-        entry.height = e[1] == 0 ? 256 : e[1];
-        entry.image = data.subspan(offset, size);
+        entry.width = file.U8(at) == 0 ? 256 : file.U8(at);
+        entry.height = file.U8(at + 1) == 0 ? 256 : file.U8(at + 1);
+        entry.image = file.Sub(offset, size);
         const auto depth = ImageDepth(entry.image);
         if (!depth) continue;
         entry.depth = *depth;
@@ -209,7 +200,7 @@ void ReadIcon(Bytes data, TBitmap32& out, const PictureOptions& options) {
         if (shown(e) > shown(*best) || (shown(e) == shown(*best) && distance(e) < distance(*best))) best = &e;
     }
 
-    const IconImage image = IsPng(best->image) ? DecodePng(best->image) : DecodeDib(best->image);
+    const IconImage image = IsPng(best->image) ? DecodePng(best->image, options) : DecodeDib(best->image, options);
     TBitmap32 result;
     result.SetSize(image.width, image.height);
     const std::size_t w = static_cast<std::size_t>(image.width);

@@ -28,6 +28,7 @@ constexpr long kMaxLibjpegMemory = 2L << 30;
 struct JpegJob {
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;
+    std::uint64_t max_pixels = 0;
     // Sizes the output for the frame and returns false when the storage cannot be had.
     bool (*allocate)(JpegJob&, int width, int height) noexcept = nullptr;
     TBitmap32* out = nullptr;
@@ -105,7 +106,7 @@ void DecodeJpeg(JpegJob& job) noexcept {
     jpeg_read_header(&cinfo, TRUE);
 
     const std::uint64_t pixels = std::uint64_t{cinfo.image_width} * cinfo.image_height;
-    if (pixels > kMaxPicturePixels) {
+    if (pixels > job.max_pixels) {
         std::snprintf(job.message, sizeof job.message, "Bild ist zu groß (%u x %u)", cinfo.image_width,
                       cinfo.image_height);
         jpeg_destroy_decompress(&cinfo);
@@ -164,12 +165,13 @@ void CmykToRgb(TBitmap32& out) {
 
 }  // namespace
 
-void ReadJpeg(Bytes data, TBitmap32& out) {
+void ReadJpeg(Bytes data, TBitmap32& out, const PictureOptions& options) {
     if (data.empty()) throw PictureError("Ungültige JPEG-Datei: Datei ist leer");
     TBitmap32 decoded;
     JpegJob job;
     job.data = data.data();
     job.size = data.size();
+    job.max_pixels = options.max_pixels;
     job.allocate = Allocate;
     job.out = &decoded;
     DecodeJpeg(job);

@@ -19,19 +19,6 @@ namespace orbasel {
 
 namespace {
 
-std::string LowerAscii(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return s;
-}
-
-std::string Extension(const std::string& file_name) {
-    const auto dot = file_name.rfind('.');
-    const auto slash = file_name.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return file_name.substr(dot + 1);
-}
-
 // An open picture file; reads that come short fail, since the file changed under us.
 class PictureFile {
 public:
@@ -108,24 +95,16 @@ void PutLe32(unsigned char* p, std::uint32_t v) {
 }  // namespace
 
 void LoadPictureFile(TBitmap32& buffer, const std::string& file_name, const PictureOptions& options) {
-    const std::string ext = Extension(file_name);
-    const std::string kind = LowerAscii(ext);
-    using Reader = void (*)(detail::Bytes, TBitmap32&, const PictureOptions&);
-    Reader reader = nullptr;
-    if (kind == "bmp") reader = [](detail::Bytes d, TBitmap32& b, const PictureOptions&) { detail::ReadBmp(d, b); };
-    else if (kind == "jpg" || kind == "jpeg")
-        reader = [](detail::Bytes d, TBitmap32& b, const PictureOptions&) { detail::ReadJpeg(d, b); };
-    else if (kind == "ico") reader = detail::ReadIcon;
-    else if (kind == "emf" || kind == "wmf") reader = detail::ReadMetafile;
-    if (reader == nullptr) throw PictureError("Unbekannte Bilddateierweiterung (." + ext + ")");
+    const detail::PictureFormat* format = detail::FindPictureFormat(file_name);
+    if (format == nullptr)
+        throw PictureError("Unbekannte Bilddateierweiterung (." + std::string(detail::Extension(file_name)) + ")");
 
     const PictureFile file(file_name);
     TBitmap32 decoded;
     try {
-        // An uncompressed bitmap is read row by row, so its bytes never sit in memory beside the picture.
-        if (kind != "bmp" || !detail::ReadBmpFile(file.fd(), file.size(), decoded)) {
+        if (format->read_file == nullptr || !format->read_file(file.fd(), file.size(), decoded, options)) {
             const PictureFile::Bytes data = file.ReadAll();
-            reader(detail::Bytes(data.data.get(), data.size), decoded, options);
+            format->read(detail::Bytes(data.data.get(), data.size), decoded, options);
         }
     } catch (const PictureError&) {
         throw;

@@ -20,6 +20,7 @@ public:
 struct PictureOptions {
     int screen_bits_per_pixel = 32;  // icon image choice: most colours the screen can show
     int screen_dpi = 96;             // logical pixels per inch, for placeable metafiles
+    std::size_t max_pixels = kMaxPicturePixels;  // width × height every reader refuses beyond
 };
 
 // Fills `buffer` from the file or throws PictureError; on failure the buffer is untouched.

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QStringList>
 
+#include "picture/formats.h"
 #include "ui/picture_view.h"
 
 namespace orbasel {
@@ -19,10 +20,7 @@ FileDialogSpec PictureFileDialog(const QString& name, FileDialogSpec::Mode mode)
     FileDialogSpec spec;
     spec.name = name;
     spec.mode = mode;
-    spec.filter = QStringLiteral(
-        "Alle (*.bmp;*.jpg;*.jpeg;*.ico;*.emf;*.wmf)|*.bmp;*.jpg;*.jpeg;*.ico;*.emf;*.wmf|"
-        "JPEG-Grafikdatei (*.jpg)|*.jpg|JPEG-Grafikdatei (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|"
-        "Symbole (*.ico)|*.ico|Erweiterte Metadateien (*.emf)|*.emf|Metadateien (*.wmf)|*.wmf");
+    spec.filter = QString::fromStdString(PictureDialogFilter());
     spec.default_suffix = QStringLiteral("bmp");
     spec.preview = true;
     return spec;

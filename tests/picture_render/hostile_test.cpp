@@ -109,5 +109,23 @@ TEST(HostileFiles, AbsurdSizesAndRecordLengthsFail) {
     }
 }
 
+// Each file loads with a cap of exactly its pixels and fails with one pixel less.
+TEST(HostileFiles, PixelCapFromTheOptions) {
+    SKIP_WITHOUT_TESTDATA();
+    for (const char* file : {"image-rs/ico/smile.ico", "image-rs/ico/png_rgb8.ico", "libUEMF/test_libuemf_ref.wmf",
+                             "libemf2svg/test-023.emf"}) {
+        SCOPED_TRACE(file);
+        TBitmap32 b;
+        LoadPictureFile(b, (TestData() / file).string());
+        ASSERT_FALSE(b.Empty());
+        PictureOptions options;
+        options.max_pixels = b.PixelCount();
+        TBitmap32 c;
+        EXPECT_NO_THROW(LoadPictureFile(c, (TestData() / file).string(), options));
+        options.max_pixels = b.PixelCount() - 1;
+        EXPECT_THROW(LoadPictureFile(c, (TestData() / file).string(), options), PictureError);
+    }
+}
+
 }  // namespace
 }  // namespace orbasel

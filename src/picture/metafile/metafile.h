@@ -32,12 +32,3 @@ namespace orbasel::metafile {
 inline QRgb ColourRef(std::uint32_t c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 }  // namespace orbasel::metafile
-
-#include "picture/picture_file.h"
-
-namespace orbasel::metafile {
-
-// The whole reader with a pixel cap of the caller's choice (the fuzz targets keep it small).
-void Render(Bytes data, TBitmap32& out, const PictureOptions& options, std::size_t max_pixels);
-
-}  // namespace orbasel::metafile

@@ -61,13 +61,18 @@ Layout ReadLayout(Bytes data, int screen_dpi) {
     return layout;
 }
 
-void Render(Bytes data, TBitmap32& out, const PictureOptions& options, std::size_t max_pixels) {
-    const Layout layout = ReadLayout(data, options.screen_dpi);
+}  // namespace orbasel::metafile
+
+namespace orbasel::detail {
+
+void ReadMetafile(Bytes data, TBitmap32& out, const PictureOptions& options) {
+    const metafile::Layout layout = metafile::ReadLayout(data, options.screen_dpi);
     TBitmap32 result;
     if (layout.width <= 0 || layout.height <= 0) {
         out.TakeFrom(result);  // an empty picture: nothing to draw
         return;
     }
+    const std::size_t max_pixels = options.max_pixels;
     if (static_cast<unsigned long long>(layout.width) > max_pixels ||
         static_cast<unsigned long long>(layout.height) > max_pixels ||
         static_cast<unsigned long long>(layout.width) * static_cast<unsigned long long>(layout.height) > max_pixels)
@@ -77,9 +82,9 @@ void Render(Bytes data, TBitmap32& out, const PictureOptions& options, std::size
     const bool draw_text = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
     const auto play = [&](QImage& target) {
         if (layout.enhanced)
-            PlayEmf(data, layout, target, draw_text);
+            metafile::PlayEmf(data, layout, target, draw_text);
         else
-            PlayWmf(data, layout, target, draw_text);
+            metafile::PlayWmf(data, layout, target, draw_text);
     };
 
     // Over white straight into the result's memory; TColor32 is 0xAARRGGBB like Format_RGB32.
@@ -105,14 +110,6 @@ void Render(Bytes data, TBitmap32& out, const PictureOptions& options, std::size
         }
     }
     out.TakeFrom(result);
-}
-
-}  // namespace orbasel::metafile
-
-namespace orbasel::detail {
-
-void ReadMetafile(Bytes data, TBitmap32& out, const PictureOptions& options) {
-    metafile::Render(data, out, options, kMaxPicturePixels);
 }
 
 }  // namespace orbasel::detail
