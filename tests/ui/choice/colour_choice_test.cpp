@@ -1,7 +1,9 @@
 // The colour swatches with their dialog, the stored settings and the web buttons, driven as a user
 // drives them under the offscreen platform; settings go through a real .reg file.
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 #include <QCheckBox>
 #include <QDir>
@@ -69,6 +71,33 @@ bool ShowsText(ColorSwatch* swatch) {
             if (image.pixel(x, y) != background) return true;
     return false;
 }
+
+// A store in memory whose key refuses to write one value, as a full disk would.
+class RefusingStore final : public SettingsStore {
+public:
+    explicit RefusingStore(std::string refused) : refused_(std::move(refused)) {}
+    std::map<std::string, std::int32_t> written;
+
+    std::unique_ptr<SettingsKey> OpenKeyReadOnly(std::string_view) override { return nullptr; }
+    std::unique_ptr<SettingsKey> CreateKey(std::string_view) override { return std::make_unique<Key>(*this); }
+
+private:
+    class Key final : public SettingsKey {
+    public:
+        explicit Key(RefusingStore& store) : store_(store) {}
+        bool ValueExists(std::string_view) const override { return false; }
+        std::int32_t ReadInteger(std::string_view name) const override { throw GetDataError(name); }
+        void WriteInteger(std::string_view name, std::int32_t value) override {
+            if (name == store_.refused_) throw SetDataError(name);
+            store_.written[std::string(name)] = value;
+        }
+        void Close() override {}
+
+    private:
+        RefusingStore& store_;
+    };
+    std::string refused_;
+};
 
 }  // namespace
 
@@ -479,6 +508,23 @@ private slots:
         Tool("BtnToolCC");
         ChooseColour("ColorChangerDest", clWhite);
         QCOMPARE(Swatch("ColorChangerDest")->Color(), clWhite);
+    }
+
+    // A value that cannot be written: the error box names it, nothing after it is written, and the
+    // window still closes.
+    void save_failedWriteStopsThere() {
+        RefusingStore refusing("CrossPuls");
+        window = std::make_unique<TMainForm>(*dialogs, *desktop, refusing);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        dialogs->ExpectError();
+        QTest::mouseClick(B("btn_exit"), Qt::LeftButton);
+        QCOMPARE(dialogs->calls.back().text, QStringLiteral("Fehler beim Setzen der Daten für 'CrossPuls'"));
+        QVERIFY(window->isHidden());
+        QCOMPARE(refusing.written.size(), std::size_t{3});
+        QCOMPARE(refusing.written.at("SWGrenze"), 128);
+        QVERIFY(!refusing.written.contains("ColorSave01"));
+        window.reset();
     }
 
     void webButtons_openTheirAddresses() {
