@@ -16,6 +16,15 @@
 
 namespace orbasel {
 
+namespace {
+
+QUrl LinkAddress(const std::string& url) { return QUrl::fromEncoded(QByteArray::fromStdString(url)); }
+
+// The guide is looked for beside the program, wherever the program was installed.
+std::string ProgramDir() { return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString(); }
+
+}  // namespace
+
 MiscPanel::MiscPanel(Workspace& ws, QWidget* parent) : ws_(ws) {
     QWidget* panel = TitledPanel(parent, "pnl_misc", "TitleMisc", QStringLiteral("Sonstiges"));
     w_.pnl_misc = panel;
@@ -53,18 +62,6 @@ void MiscPanel::ProgressPanelClick() {
     w_.LblActRate->setEnabled(w_.ProgressPanel->isChecked());
     w_.ActRate->setEnabled(w_.ProgressPanel->isChecked());
 }
-
-}  // namespace orbasel
-
-namespace orbasel {
-
-namespace {
-
-QUrl LinkAddress(const std::string& url) { return QUrl::fromEncoded(QByteArray::fromStdString(url)); }
-
-std::string ProgramDir() { return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString(); }
-
-}  // namespace
 
 void MiscPanel::BtnUpdateClick() { ws_.desktop.Open(LinkAddress(HomePageUrl(ProgramDir()))); }
 
