@@ -111,7 +111,8 @@ TMainForm::TMainForm(Dialogs& dialogs, Desktop& desktop, SettingsStore& settings
     connect(escape, &QShortcut::activated, this, [this] { workspace_.Guard([this] { btn_exit_click(); }); });
 
     color_form_ = new TColorForm(dialogs, this);
-    color_form_->SetPictureColors([this]() -> const ColorList& { return PanelOf<ColorAnalyzerPanel>().AnalyzedColors(); });
+    color_form_->SetPictureColors(
+        [this]() -> const ColorList& { return PanelOf<ColorAnalyzerPanel>().AnalyzedColors(); });
     workspace_.color_select = [this](ColorSwatch* swatch) { return ColorSelect(swatch); };
 }
 

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -17,7 +16,6 @@
 #include <QtTest>
 
 #include "../fakes.h"
-#include "passes/passes.h"
 #include "picture/picture_file.h"
 #include "settings/reg_file_store.h"
 #include "settings/web_links.h"
@@ -345,8 +343,8 @@ private slots:
     void closeAndRestart_roundTrip() {
         QFETCH(QString, how);
         WriteReg({QStringLiteral("\"Fremd\"=dword:0000002a"), QStringLiteral("\"Text\"=\"bleibt\"")},
-                 {QStringLiteral("[HKEY_CURRENT_USER\\Software\\Quenlar\\Andere]"), QStringLiteral("\"X\"=dword:00000001"),
-                  QString()});
+                 {QStringLiteral("[HKEY_CURRENT_USER\\Software\\Quenlar\\Andere]"),
+                  QStringLiteral("\"X\"=dword:00000001"), QString()});
         Start();
         Tool("BtnToolMisc");
         QTest::mouseClick(W<QCheckBox>("ProgressPanel"), Qt::LeftButton);
