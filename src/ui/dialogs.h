@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include <QDialog>
 #include <QString>
 
 #include "colour/colour.h"
@@ -40,6 +41,9 @@ public:
                                              int max_length) = 0;
     // The system colour dialog; nothing when cancelled.
     virtual std::optional<TColor> SystemColor(QWidget* parent, TColor initial) = 0;
+    // Shows one of the program's own dialogs modally and returns its result (QDialog::Accepted or
+    // QDialog::Rejected) once it is closed.
+    virtual int ExecModal(QDialog& dialog) { return dialog.exec(); }
 };
 
 // The real dialogs of Qt, with German buttons once qtbase_de is loaded.
