@@ -159,6 +159,10 @@ void ColorAnalyzerPanel::AnotherOpened() {
     ws_.document.ClearFrame();
 }
 
+void ColorAnalyzerPanel::RemoveMarking() {
+    if (w_.btn_markentf->isEnabled()) w_.btn_markentf->click();
+}
+
 void ColorAnalyzerPanel::OpenEnded() {
     ws_.document.RefreshReference();
     AnalyzeColors();
