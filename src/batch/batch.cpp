@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -425,8 +426,9 @@ Arg ReadArg(const std::string& option, const ArgSpec& spec, const std::string& t
             break;
         case ArgKind::Picture: {
             struct stat st {};
-            if (stat(text.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-                throw UsageError(option + ": Datei \"" + text + "\" nicht gefunden");
+            if (stat(text.c_str(), &st) != 0) throw UsageError(option + ": " + text + ": " + batch::ErrnoReason(errno, text));
+            if (S_ISDIR(st.st_mode)) throw UsageError(option + ": " + text + ": Ist ein Ordner");
+            if (!S_ISREG(st.st_mode)) throw UsageError(option + ": " + text + ": Keine gewöhnliche Datei");
             break;
         }
         case ArgKind::Target:

@@ -105,7 +105,8 @@ TEST_F(BatchTest, UsageErrorsNameTheProblemAndWriteNothing) {
         {{in, "--swap", "red", "#FFFFFF", out}, "red"},
         {{in, "--anti-line", "sideways", "#000000", out}, "sideways"},
         {{in, "--anti-escape", "#000000", out}, "ESCAPE"},
-        {{in, "--multiply", Path("missing.bmp"), out}, "missing.bmp"},
+        {{in, "--multiply", Path("missing.bmp"), out}, "missing.bmp: Datei nicht gefunden"},
+        {{in, "--multiply", Path("kein/linien.bmp"), out}, "kein/linien.bmp: Ordner nicht gefunden"},
         {{in, "--frobnicate", out}, "--frobnicate"},
         {{in, "extra", out}, "extra"},
     };
