@@ -475,7 +475,7 @@ TEST_F(BatchTest, OutOfMemoryIsCalledOutOfMemory) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer reserves more address space than the limit allows";
 #endif
-    // A JPEG frame of 8000 x 8000 needs 256 MB of pixels; the process may have 200 MB.
+    // A JPEG frame of 12000 x 12000 needs 576 MB of pixels; the process may have 300 MB.
     const char* data = std::getenv("ORBASEL_TESTDATA");
     const fs::path small = fs::path(data ? data : "") / "libjpeg-turbo-history/testimgfst100.jpg";
     if (!data || !fs::exists(small)) GTEST_SKIP() << "shared test pictures not found (ORBASEL_TESTDATA)";
@@ -484,15 +484,15 @@ TEST_F(BatchTest, OutOfMemoryIsCalledOutOfMemory) {
         const auto marker = static_cast<unsigned char>(jpeg[i + 1]);
         const std::size_t length = static_cast<unsigned char>(jpeg[i + 2]) << 8 | static_cast<unsigned char>(jpeg[i + 3]);
         if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
-            jpeg.replace(i + 5, 4, std::string("\x1F\x40\x1F\x40", 4));
+            jpeg.replace(i + 5, 4, std::string("\x2E\xE0\x2E\xE0", 4));
             break;
         }
         i += 2 + length;
     }
-    jpeg += std::string(130000, '\0');  // long enough to claim that size
+    jpeg += std::string(300000, '\0');  // long enough to claim that size
     WriteBytes(Path("gross.jpg"), jpeg);
     int rc = 0;
-    const std::string err = ProgramErrors("'" + Path("gross.jpg") + "' '" + Path("out.bmp") + "'", rc, "ulimit -v 200000;");
+    const std::string err = ProgramErrors("'" + Path("gross.jpg") + "' '" + Path("out.bmp") + "'", rc, "ulimit -v 300000;");
     EXPECT_EQ(rc, 1);
     EXPECT_EQ(err, "orbasel-batch: " + Path("gross.jpg") + ": Zu wenig Arbeitsspeicher\n");
 }
