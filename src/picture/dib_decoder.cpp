@@ -244,7 +244,6 @@ void DecodeDibRows(const Dib& d, RowSource& rows, DibTarget out) {
 void DecodeDibRle(const Dib& d, const ByteReader& data, DibTarget out) {
     const auto& palette = d.palette;
     const std::int64_t w = d.width, height = d.height;
-    for (std::int64_t y = 0; y < height; ++y) std::fill_n(out.Row(y), w, palette[0]);
     const bool four = d.compression == kDibRle4;
     const char* const truncated = "RLE-Daten sind abgeschnitten";
     std::size_t pos = 0;
@@ -253,6 +252,13 @@ void DecodeDibRle(const Dib& d, const ByteReader& data, DibTarget out) {
     const auto put = [&](unsigned index) {
         if (x < w) out.Row(height - 1 - y)[x] = palette[index];
         ++x;
+    };
+    // What the stream passes over, from (x, y) up to (to_x, to_y) in stored order, keeps index 0;
+    // filled as it is passed, so that no pixel is written twice.
+    const auto skip_to = [&](std::int64_t to_x, std::int64_t to_y) {
+        for (; y < to_y; ++y, x = 0) std::fill(out.Row(height - 1 - y) + x, out.Row(height - 1 - y) + w, palette[0]);
+        if (y < height && x < to_x) std::fill(out.Row(height - 1 - y) + x, out.Row(height - 1 - y) + to_x, palette[0]);
+        x = to_x;
     };
     while (y < height) {
         if (!data.Has(pos, 2)) Fault(DibFault::Data, truncated);
@@ -271,16 +277,16 @@ void DecodeDibRle(const Dib& d, const ByteReader& data, DibTarget out) {
             continue;
         }
         if (value == 0) {  // end of line
-            x = 0;
-            ++y;
+            skip_to(0, y + 1);
         } else if (value == 1) {  // end of bitmap
+            skip_to(0, height);
             return;
         } else if (value == 2) {  // delta
             if (!data.Has(pos, 2)) Fault(DibFault::Data, truncated);
-            x += data.U8(pos);
-            y += data.U8(pos + 1);
+            const std::int64_t to_x = x + data.U8(pos), to_y = y + data.U8(pos + 1);
             pos += 2;
-            if (x > w || y > height) Fault(DibFault::Data, "RLE-Sprung aus dem Bild hinaus");
+            if (to_x > w || to_y > height) Fault(DibFault::Data, "RLE-Sprung aus dem Bild hinaus");
+            skip_to(to_x, to_y);
         } else {  // absolute run, padded to a 16-bit boundary
             const std::size_t bytes = four ? (value + 1) / 2 : value;
             const std::size_t padded = (bytes + 1) & ~std::size_t{1};
