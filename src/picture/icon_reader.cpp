@@ -124,7 +124,36 @@ IconImage DecodeDib(Bytes image, const PictureOptions& options) {
     return out;
 }
 
+// Qt's PNG reader has libpng allocate, and clear, whatever a chunk's length claims before it finds
+// the data missing: gigabytes for a few damaged bytes. Every chunk must lie inside the image, and
+// the stated size within the cap, before the reader sees it.
+void CheckPngChunks(Bytes image, const PictureOptions& options) {
+    const auto be32 = [&](std::size_t at) {
+        return std::uint32_t{image[at]} << 24 | std::uint32_t{image[at + 1]} << 16 | std::uint32_t{image[at + 2]} << 8 |
+               image[at + 3];
+    };
+    std::size_t at = 8;
+    bool first = true;
+    while (true) {
+        if (image.size() - at < 12) throw PictureError("PNG-Symbolbild abgeschnitten");
+        const std::uint64_t length = be32(at);
+        if (length > image.size() - at - 12) throw PictureError("PNG-Symbolbild abgeschnitten");
+        const bool ihdr = std::equal(image.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                     image.begin() + static_cast<std::ptrdiff_t>(at + 8), "IHDR");
+        if (first) {
+            if (!ihdr || length < 8) throw PictureError("PNG-Symbolbild nicht lesbar");
+            if (std::uint64_t{be32(at + 8)} * be32(at + 12) > options.max_pixels) throw PictureError("Symbol zu groß");
+            first = false;
+        }
+        if (std::equal(image.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                       image.begin() + static_cast<std::ptrdiff_t>(at + 8), "IEND"))
+            return;
+        at += 12 + static_cast<std::size_t>(length);
+    }
+}
+
 IconImage DecodePng(Bytes image, const PictureOptions& options) {
+    CheckPngChunks(image, options);
     const QImage decoded = QImage::fromData(
         QByteArray::fromRawData(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())),
         "PNG");

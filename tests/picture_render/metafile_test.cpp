@@ -305,9 +305,12 @@ TEST(MetafileFiles, SizeKindAndCoverage) {
 
 // Where a reference rendering of another player has ink, so does ours, and the other way round:
 // both pictures are cut into a 16 x 16 grid of cells, a cell counts as drawn when more than 2 % of
-// it is neither white nor left clear, and most cells must agree. Fonts, antialiasing and the odd
-// record the other player draws differently keep it from being all of them. EA-test-file-001,
-// test-014 and test-075 are left out: there the two players part ways over whole areas.
+// it is clearly darker than the paper (a channel below 200), and most cells must agree. Fonts,
+// antialiasing and the odd record the other player draws differently keep it from being all of
+// them. Left out: EA-test-file-001, whose drawing lies above its frame (the display shows only the
+// caption, the other player the whole drawing), and test-014, drawn by us where its header's
+// bounds say (rows 76 to 492) and by the other player moved up to the top; and test-075, the same
+// chart at a slightly larger scale there, which shifts too many cells.
 struct Reference {
     const char* file;
     const char* png;
@@ -347,11 +350,11 @@ TEST(MetafileFiles, DrawnWhereTheReferenceDraws) {
         png = png.convertToFormat(QImage::Format_ARGB32);
         const auto ours = InkCells(b.Width(), b.Height(), [&](int x, int y) {
             const std::uint32_t v = b.ReadPixel(x, y).value;
-            return v != kClear && (v & 0xFFFFFF) != 0xFFFFFF;
+            return v != kClear && ((v >> 16 & 0xFF) < 200 || (v >> 8 & 0xFF) < 200 || (v & 0xFF) < 200);
         });
         const auto theirs = InkCells(png.width(), png.height(), [&](int x, int y) {
             const QRgb v = png.pixel(x, y);
-            return qAlpha(v) >= 128 && (qRed(v) < 240 || qGreen(v) < 240 || qBlue(v) < 240);
+            return qAlpha(v) >= 128 && (qRed(v) < 200 || qGreen(v) < 200 || qBlue(v) < 200);
         });
         int agree = 0, inked = 0;
         for (std::size_t i = 0; i < 256; ++i) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Makes the hand-made hostile icons and metafiles here. Every picture file in this folder must
-fail to load with PictureError. icon-planes-times-bits-overflow.ico came from a fuzzing run."""
+fail to load with PictureError. icon-planes-times-bits-overflow.ico and
+icon-png-chunk-longer-than-file.ico (libpng cleared gigabytes for it) came from fuzzing runs."""
 import os
 import struct
 
