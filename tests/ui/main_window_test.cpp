@@ -9,6 +9,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QContextMenuEvent>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
@@ -24,6 +27,7 @@
 #include "ui/guard.h"
 #include "ui/main_window.h"
 #include "ui/pass_binding.h"
+#include "ui/picture_document.h"
 #include "ui/picture_view.h"
 
 using namespace orbasel;
@@ -52,6 +56,33 @@ PassResult RowPass(TBitmap32& picture, PassFrame& frame, const std::function<voi
 }
 
 QRgb Rgb(TColor c) { return ToQColor(c).rgb(); }
+
+// Answers as the fake does; when the open dialog closes, the user has already clicked `target`
+// again, and the clicks wait in the queue while the picture is read.
+class ClickingDialogs final : public Dialogs {
+public:
+    explicit ClickingDialogs(FakeDialogs& inner) : inner_(inner) {}
+    QWidget* target = nullptr;
+
+    std::optional<QString> FileDialog(QWidget* parent, const FileDialogSpec& spec) override {
+        if (target != nullptr)
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+                QCoreApplication::postEvent(target, new QMouseEvent(type, QPointF(2, 2), target->mapToGlobal(QPointF(2, 2)),
+                                                                    Qt::LeftButton, held, Qt::NoModifier));
+            }
+        return inner_.FileDialog(parent, spec);
+    }
+    void Message(QWidget* p, MessageIcon i, const QString& t, const QString& x) override { inner_.Message(p, i, t, x); }
+    void ErrorReport(QWidget* p, const QString& t) override { inner_.ErrorReport(p, t); }
+    std::optional<QString> InputText(QWidget* p, const QString& c, const QString& t, int m) override {
+        return inner_.InputText(p, c, t, m);
+    }
+    std::optional<TColor> SystemColor(QWidget* p, TColor c) override { return inner_.SystemColor(p, c); }
+
+private:
+    FakeDialogs& inner_;
+};
 
 // What a widget itself shows, without the controls lying on it (the progress bar).
 QImage Shown(QWidget* w) {
@@ -903,6 +934,142 @@ private slots:
         QCOMPARE(dialogs->calls[dialogs->calls.size() - 2].spec.initial_file, table);
         QCOMPARE(dialogs->calls.back().text, QStringLiteral("Datei nicht gefunden."));
         QCOMPARE(desktop->opened.size(), std::size_t{1});
+    }
+
+    // --- Input while a pass runs, focus, busy cursor ---
+
+    // Keys pressed while a marking runs go where the focus is; none of them quits. Afterwards the
+    // list has the focus (the marking gives it), and Enter there reaches "Bild öffnen".
+    void lock_keysDuringAPassNeverQuit_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+    }
+    void lock_keysDuringAPassNeverQuit() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        Open(MakeGrey(6, 25));
+        QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
+        B("btn_open")->setFocus();
+        QWidget* focus_during = nullptr;
+        OnUpdatePoint([&](int row) {
+            if (row != 0) return;
+            focus_during = window->focusWidget();
+            QTest::keyClick(focus_during != nullptr ? focus_during : window, Qt::Key(key),
+                            Qt::KeyboardModifiers(modifiers));
+        });
+        QTest::mouseClick(W("img_work"), Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(window->isVisible());
+        QVERIFY(focus_during != B("btn_exit"));
+        QVERIFY(B("btn_markentf")->isEnabled());  // the marking ran to its end
+        QCOMPARE(window->focusWidget(), W("listbox"));
+        if (key == Qt::Key_Space) return;
+        dialogs->ExpectFile(QStringLiteral("dlg_open"), std::nullopt);
+        QTest::keyClick(window->focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(window->isVisible());
+    }
+
+    // The focus comes back where it was before the pass.
+    void lock_focusComesBack() {
+        Open(MakeGrey(4, 4));
+        dialogs->ExpectMessage();
+        QTest::mouseClick(B("BtnToolSW"), Qt::LeftButton);
+        B("MakeSW")->setFocus();
+        QTest::keyClick(B("MakeSW"), Qt::Key_Space);  // runs the pass from the keyboard
+        QCOMPARE(window->focusWidget(), B("MakeSW"));
+        QVERIFY(window->isVisible());
+        // Focus on the window (nothing focused) stays there, and Enter there opens.
+        window->setFocus();
+        window->Passes().Run(frame_variants::kBlackWhite,
+                             [&](PassFrame& frame) { return RowPass(window->Document().Picture(), frame); });
+        QCOMPARE(window->focusWidget(), window);
+        dialogs->ExpectFile(QStringLiteral("dlg_open"), std::nullopt);
+        QTest::keyClick(window, Qt::Key_Enter, Qt::KeypadModifier);
+    }
+
+    // Every way into the colour list, the crosshair and the picture is shut while a pass runs,
+    // the list's own event filter included.
+    void lock_inputToLockedControlsIsDead() {
+        Open(MakeBmp(QStringLiteral("two.bmp"), 2, 25, [](int x, int) {
+            return TColor32{x == 0 ? 0xFFFF0000u : 0xFF0000FFu};
+        }));
+        QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
+        auto* list = W<QListView>("listbox");
+        QCOMPARE(list->model()->rowCount(), 2);
+        list->setCurrentIndex(QModelIndex());
+        auto* menu = W<QMenu>("PopupMenu");
+        QWidget* hor = W("pnl_cross_hor");
+        QWidget* ver = W("pnl_cross_ver");
+        bool checked = false;
+        OnUpdatePoint([&](int row) {
+            if (row != 0) return;
+            const QPoint item = list->visualRect(list->model()->index(1, 0)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item);
+            QTest::mouseClick(list->viewport(), Qt::RightButton, {}, item);
+            QContextMenuEvent context(QContextMenuEvent::Mouse, item, list->viewport()->mapToGlobal(item));
+            QApplication::sendEvent(list->viewport(), &context);
+            QTest::keyClick(list, Qt::Key_Down);
+            const QPoint ver_before = ver->pos();
+            QTest::mouseMove(hor, QPoint(1, 0));
+            QCOMPARE(ver->pos(), ver_before);
+            QTest::mouseClick(hor, Qt::LeftButton, {}, QPoint(1, 0));
+            QTest::mouseClick(W("img_work"), Qt::LeftButton, {}, QPoint(1, 1));
+            QVERIFY(!menu->isVisible());
+            QCOMPARE(list->currentIndex().row(), -1);
+            QVERIFY(!B("btn_markentf")->isEnabled());
+            checked = true;
+        });
+        window->Passes().Run(frame_variants::kBlackWhite, [&](PassFrame& frame) {
+            // A pass that writes nothing: the list stays as the census left it.
+            for (int y = 0; y < 25; ++y) {
+                frame.RowStep(y);
+                frame.UpdatePoint(y);
+            }
+            return PassResult{};
+        });
+        menu->close();
+        QVERIFY(checked);
+        QVERIFY(!B("btn_markentf")->isEnabled());
+        QCOMPARE(window->Document().Picture().ReadPixel(0, 0), TColor32{0xFFFF0000u});
+    }
+
+    void busyCursorDuringOpenAndPass() {
+        QList<int> shapes;
+        auto shape = [] { return QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1; };
+        connect(&window->Document(), &PictureDocument::PictureReplaced, window, [&] { shapes << shape(); });
+        OnUpdatePoint([&](int row) {
+            if (row == 0) shapes << shape();
+        });
+        Open(MakeGrey(4, 4));
+        dialogs->ExpectMessage();
+        QTest::mouseClick(B("BtnToolSW"), Qt::LeftButton);
+        QTest::mouseClick(B("MakeSW"), Qt::LeftButton);
+        QCOMPARE(shapes, (QList<int>{Qt::WaitCursor, Qt::WaitCursor}));
+        QCOMPARE(shape(), -1);
+    }
+
+    // A click on the picture made while a picture is read is not replayed on the new picture.
+    void open_clickQueuedWhileReadingIsDropped() {
+        ClickingDialogs clicking(*dialogs);
+        delete window;
+        window = new TMainForm(clicking, *desktop);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QString path = MakeGrey(6, 6);
+        Open(path);
+        QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
+        clicking.target = W("img_work");
+        Open(path);
+        QVERIFY(!B("btn_markentf")->isEnabled());
+        QCOMPARE(window->Document().Picture().ReadPixel(2, 2), PackColor32(18, 18, 100, 0xFF));
+        // A click after the picture is shown still marks.
+        clicking.target = nullptr;
+        QTest::mouseClick(W("img_work"), Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(B("btn_markentf")->isEnabled());
+        delete window;
+        window = nullptr;
     }
 };
 

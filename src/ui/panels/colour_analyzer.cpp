@@ -144,7 +144,7 @@ ColorAnalyzerPanel::ColorAnalyzerPanel(Workspace& ws, QWidget* parent) : ws_(ws)
             ws_.Guard([this, x, y] {
                 // The lines appear under the pointer, not where they stood last (or at the top left).
                 const TBitmap32& picture = ws_.document.Picture();
-                if (!picture.Empty()) {
+                if (!picture.Empty() && !w_.pnl_coloranalyzer->isHidden() && ws_.view.img_work->isEnabled()) {
                     ws_.view.pnl_cross_ver->setGeometry(std::clamp(x - 2, 0, picture.Width() - 1), 0, 1, picture.Height());
                     ws_.view.pnl_cross_hor->setGeometry(0, std::clamp(y - 2, 0, picture.Height() - 1), picture.Width(), 1);
                 }
