@@ -15,6 +15,8 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -23,6 +25,7 @@
 #include "passes/colour_list.h"
 #include "passes/passes.h"
 #include "picture/picture_file.h"
+#include "ui/colour_list_view.h"
 #include "ui/controls.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"
@@ -1070,6 +1073,283 @@ private slots:
         QVERIFY(B("btn_markentf")->isEnabled());
         delete window;
         window = nullptr;
+    }
+
+    // --- Opening while a marking is shown ---
+
+    // A failed open leaves the marking shown; removing it afterwards brings the real picture back,
+    // not the grey view.
+    void open_failureWhileMarkedKeepsTheUnmarkedReference() {
+        Open(MakeBmp(QStringLiteral("mk.bmp"), 3, 2, [](int x, int y) {
+            return TColor32{x == 1 && y == 1 ? 0xFF00FF00u : 0xFF808080u};
+        }));
+        QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
+        QTest::mouseClick(W("img_work"), Qt::LeftButton, {}, QPoint(1, 1));
+        QVERIFY(B("btn_markentf")->isEnabled());
+        dialogs->ExpectFile(QStringLiteral("dlg_open"), dir->filePath(QStringLiteral("kaputt.png")));
+        dialogs->ExpectMessage();
+        QTest::mouseClick(B("btn_open"), Qt::LeftButton);
+        QCOMPARE(window->Document().Reference().ReadPixel(0, 0), TColor32{0xFF808080u});
+        QTest::mouseClick(B("btn_markentf"), Qt::LeftButton);
+        QCOMPARE(window->Document().Picture().ReadPixel(0, 0), TColor32{0xFF808080u});
+        QCOMPARE(window->Document().Picture().ReadPixel(1, 1), TColor32{0xFF00FF00u});
+    }
+
+    // --- Number fields ---
+
+    // Typed keystroke by keystroke; the value outside the range is pulled to the nearer bound
+    // when the field is left (by clicking the button) or Enter is pressed in it.
+    void numberField_typedValueIsPulledIn_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enter");
+        QTest::addColumn<QString>("pulled");
+        QTest::addColumn<bool>("black");  // a grey 200 pixel after the pass
+        QTest::newRow("300, button") << "300" << false << "255" << true;
+        QTest::newRow("300, Enter") << "300" << true << "255" << true;
+        QTest::newRow("huge, button") << "99999999999" << false << "255" << true;
+        QTest::newRow("-7, button") << "-7" << false << "0" << false;
+        QTest::newRow("in range") << "201" << false << "201" << true;
+    }
+    void numberField_typedValueIsPulledIn() {
+        QFETCH(QString, typed);
+        QFETCH(bool, enter);
+        QFETCH(QString, pulled);
+        QFETCH(bool, black);
+        Open(MakeBmp(QStringLiteral("g.bmp"), 1, 1, [](int, int) { return GrayColor32(200, 0xFF); }));
+        dialogs->ExpectMessage();
+        QTest::mouseClick(B("BtnToolSW"), Qt::LeftButton);
+        auto* spin = W<SpinEdit>("SWGrenze");
+        auto* edit = spin->findChild<QLineEdit*>();
+        spin->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), typed);
+        if (enter) {
+            // Enter in a field goes on to the window's default button.
+            dialogs->ExpectFile(QStringLiteral("dlg_open"), std::nullopt);
+            QTest::keyClick(edit, Qt::Key_Return);
+            QCOMPARE(edit->text(), pulled);
+        }
+        QTest::mouseClick(B("MakeSW"), Qt::LeftButton);
+        QCOMPARE(edit->text(), pulled);
+        QCOMPARE(spin->value(), pulled.toInt());
+        QCOMPARE(window->Document().Picture().ReadPixel(0, 0), black ? TColor32{0u} : TColor32{0x00FFFFFFu});
+    }
+
+    // The arrows of a number field stand out from the field, also on a black panel and disabled.
+    void numberField_arrowsAreVisible_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("enabled") << true;
+        QTest::newRow("disabled") << false;
+    }
+    void numberField_arrowsAreVisible() {
+        QFETCH(bool, enabled);
+        QTest::mouseClick(B("BtnToolMisc"), Qt::LeftButton);
+        auto* spin = W<SpinEdit>("CrossPuls");
+        spin->setValue(100);  // neither arrow at its end
+        spin->setEnabled(enabled);
+        const QImage shown = spin->grab().toImage();
+        QStyleOptionSpinBox option;
+        option.initFrom(spin);
+        option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+        option.buttonSymbols = spin->buttonSymbols();
+        option.frame = true;
+        for (const QStyle::SubControl arrow : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+            const QRect r = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, arrow, spin) & shown.rect();
+            QVERIFY(!r.isEmpty());
+            int darkest = 255, lightest = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const int g = qGray(shown.pixel(x, y));
+                    darkest = std::min(darkest, g);
+                    lightest = std::max(lightest, g);
+                }
+            // A light button with a clearly darker arrow on it.
+            QVERIFY2(lightest >= 200, qPrintable(QString::number(lightest)));
+            QVERIFY2(lightest - darkest >= (enabled ? 120 : 60), qPrintable(QString::number(lightest - darkest)));
+        }
+    }
+
+    // --- The colour list ---
+
+    // The text is exactly the contrast colour (no grey edges), in a monospaced font of 11 pixels;
+    // the current item gets a dotted frame in the contrast colour; no horizontal scroll bar.
+    void colourList_look() {
+        // 40 colours, dark and light: more than the list shows at the smallest window.
+        Open(MakeBmp(QStringLiteral("many.bmp"), 40, 1, [](int x, int) {
+            const unsigned v = x % 2 == 0 ? static_cast<unsigned>(x) : 255u - static_cast<unsigned>(x);
+            return PackColor32(v, v, (v * 7) % 256, 0xFF);
+        }));
+        window->resize(window->minimumWidth(), 450);
+        QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
+        auto* list = W<QListView>("listbox");
+        QCOMPARE(list->model()->rowCount(), 40);
+        QVERIFY(list->verticalScrollBar()->isVisible());
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        const QFontInfo info(ColorListFont(list->font()));
+        QVERIFY(info.fixedPitch());
+        QCOMPARE(info.pixelSize(), 11);
+
+        // The hover selects and focuses the item of the colour under the pointer.
+        QWidget* work = W("img_work");
+        QMouseEvent move(QEvent::MouseMove, QPointF(1, 0), work->mapToGlobal(QPointF(1, 0)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(work, &move);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QVERIFY(list->hasFocus());
+        const QImage shown = list->viewport()->grab().toImage();
+        for (int row = 0; row < 3; ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            const TColor c{index.data(kColorRole).toInt()};
+            const QRgb fill = Rgb(c);
+            const QRgb text = Rgb(ContrastColor(c));
+            const QRect r = list->visualRect(index);
+            QCOMPARE(r.height(), 16);
+            int text_pixels = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const QRgb p = shown.pixel(x, y);
+                    QVERIFY2(p == fill || p == text, qPrintable(QStringLiteral("row %1 at %2,%3: %4").arg(row).arg(x).arg(y).arg(p, 8, 16)));
+                    if (p == text) ++text_pixels;
+                }
+            QVERIFY(text_pixels > 40);
+            // Dotted frame on the current item only.
+            const bool framed = row == 1;
+            QCOMPARE(shown.pixel(r.left(), r.top() + 8) == text, framed);
+            QCOMPARE(shown.pixel(r.right() - 1, r.top()) == text, framed);
+        }
+    }
+
+    // The context menu: captions, entries off without a current item, naming and its reset, the information.
+    void colourList_contextMenu() {
+        Open(MakeBmp(QStringLiteral("cm.bmp"), 2, 1, [](int x, int) {
+            return TColor32{x == 0 ? 0xFFFF0000u : 0xFF0000FFu};
+        }));
+        QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
+        auto* list = W<QListView>("listbox");
+        auto* menu = W<QMenu>("PopupMenu");
+        QStringList captions;
+        for (const QAction* a : menu->actions()) captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(captions, (QStringList{"Markieren", "-", "Namen geben...", "Namen zurücksetzen", "-", "Farbinformationen..."}));
+
+        // Right button below the items: no current item, every entry off.
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(5, 100));
+        QTRY_VERIFY(menu->isVisible());
+        for (const QAction* a : menu->actions())
+            if (!a->isSeparator()) QVERIFY(!a->isEnabled());
+        menu->close();
+
+        auto open_on_blue = [&] {
+            const QPoint blue = list->visualRect(list->model()->index(1, 0)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, blue);
+            QTRY_VERIFY(menu->isVisible());
+            QCOMPARE(list->currentIndex().row(), 1);
+        };
+        auto choose = [&](const char* name) {
+            QAction* action = menu->findChild<QAction*>(QString::fromLatin1(name));
+            if (action == nullptr)
+                for (QAction* a : menu->actions())
+                    if (a->objectName() == QLatin1String(name)) action = a;
+            QVERIFY(action != nullptr && action->isEnabled());
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            QTRY_VERIFY(!menu->isVisible());
+        };
+        const auto text = [&] { return list->model()->index(1, 0).data().toString(); };
+
+        struct Step {
+            const char* entry;
+            std::optional<QString> answer;
+            QString after;
+        };
+        const Step steps[] = {
+            {"Namengeben1", QString(), "R=000 G=000 B=255"},        // OK with an empty field
+            {"Namengeben1", std::nullopt, "R=000 G=000 B=255"},     // Abbrechen
+            {"Namengeben1", QStringLiteral("Himmel"), "Himmel"},
+            {"Namenzurcksetzen1", std::nullopt, "R=000 G=000 B=255"},
+        };
+        for (const Step& step : steps) {
+            if (QByteArray(step.entry) == "Namengeben1") dialogs->ExpectInput(step.answer);
+            open_on_blue();
+            choose(step.entry);
+            QCOMPARE(text(), step.after);
+            QCOMPARE(list->currentIndex().row(), 1);
+        }
+        QCOMPARE(dialogs->calls.back().name, QStringLiteral("Namen geben"));
+        QCOMPARE(dialogs->calls.back().text, QStringLiteral("Bitte geben Sie einen Bezeichner für diese Farbe ein."));
+
+        dialogs->ExpectInput(QStringLiteral("Himmel"));
+        open_on_blue();
+        choose("Namengeben1");
+        dialogs->ExpectMessage();
+        open_on_blue();
+        choose("Farbinformationen1");
+        QCOMPARE(dialogs->calls.back().name, QStringLiteral("Orbasel"));
+        QCOMPARE(dialogs->calls.back().text, QStringLiteral("R=000 G=000 B=255"));
+
+        // "Markieren" marks the current item's colour.
+        open_on_blue();
+        choose("Markcolor1");
+        QCOMPARE(window->Document().Picture().ReadPixel(1, 0), TColor32{0xFFFF0000u});
+        QVERIFY(B("btn_markentf")->isEnabled());
+        QCOMPARE(window->focusWidget(), list);
+    }
+
+    // --- Crosshair ---
+
+    // After a click the crosshair stays away while the pointer crosses the border and comes back;
+    // it returns when the pointer enters the picture area (the frame), under the pointer.
+    void crosshair_comesBackOnlyWhenThePictureAreaIsEntered() {
+        Open(MakeGrey(20, 10));
+        QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
+        QWidget* frame = W("img_frame");
+        QWidget* work = W("img_work");
+        QWidget* hor = W("pnl_cross_hor");
+        QWidget* ver = W("pnl_cross_ver");
+        auto enter = [](QWidget* w, QPoint at) {
+            QEnterEvent e(at, at, w->mapToGlobal(QPointF(at)));
+            QApplication::sendEvent(w, &e);
+        };
+        auto leave = [](QWidget* w) {
+            QEvent e(QEvent::Leave);
+            QApplication::sendEvent(w, &e);
+        };
+        // Coming in from outside (as after a resize, with no move yet): the lines stand under the pointer.
+        enter(frame, QPoint(14, 9));
+        enter(work, QPoint(12, 7));
+        QVERIFY(ver->isVisible() && hor->isVisible());
+        QCOMPARE(ver->geometry(), QRect(12, 0, 1, 10));
+        QCOMPARE(hor->geometry(), QRect(0, 7, 20, 1));
+
+        QTest::mouseClick(work, Qt::LeftButton, {}, QPoint(3, 3));
+        QVERIFY(!ver->isVisible());
+        // Out over the border and back in: still inside the picture area.
+        leave(work);
+        enter(work, QPoint(0, 3));
+        QVERIFY(!ver->isVisible());
+        // Out of the area and in again.
+        leave(frame);
+        enter(frame, QPoint(1, 5));
+        QVERIFY(ver->isVisible());
+        QCOMPARE(ver->geometry(), QRect(0, 0, 1, 10));
+        QCOMPARE(hor->geometry(), QRect(0, 3, 20, 1));
+        leave(frame);
+        QVERIFY(!ver->isVisible() && !hor->isVisible());
+    }
+
+    // --- Anti Line done mark after a single arrow ---
+
+    void antiLine_singleArrowSetsTheDoneMark() {
+        // One column of line between red and blue: the arrow pointing right removes it in one pass.
+        Open(MakeBmp(QStringLiteral("al1.bmp"), 3, 2, [](int x, int) {
+            return TColor32{x == 0 ? 0xFFFF0000u : x == 2 ? 0xFF0000FFu : 0xFF000000u};
+        }));
+        QTest::mouseClick(B("BtnToolAL"), Qt::LeftButton);
+        auto* mark = W<ColorSwatch>("ColorAntiLine");
+        QCOMPARE(mark->Caption(), QString());
+        QTest::mouseClick(B("RightBtn"), Qt::LeftButton);
+        QCOMPARE(window->Document().Picture().ReadPixel(1, 1), TColor32{0xFFFF0000u});
+        QCOMPARE(mark->Caption(), QStringLiteral("✓"));
+        QCOMPARE(mark->toolTip(), QStringLiteral("Linienfarbe zum Entfernen (Keine weiteren Vorkommnisse)"));
     }
 };
 
