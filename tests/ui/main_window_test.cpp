@@ -5,7 +5,11 @@
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -1350,6 +1354,124 @@ private slots:
         QCOMPARE(window->Document().Picture().ReadPixel(1, 1), TColor32{0xFFFF0000u});
         QCOMPARE(mark->Caption(), QStringLiteral("✓"));
         QCOMPARE(mark->toolTip(), QStringLiteral("Linienfarbe zum Entfernen (Keine weiteren Vorkommnisse)"));
+    }
+
+    // --- File dialogs ---
+
+    // The names the file list shows now.
+    static QStringList ListedNames(QFileDialog* dialog) {
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        QStringList names;
+        for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+            names << view->model()->index(r, 0, view->rootIndex()).data().toString();
+        return names;
+    }
+
+    void fileDialog_previewOnlyForAClickedFile() {
+        MakeGrey(8, 8);
+        FileDialogSpec spec = PictureFileDialog(QStringLiteral("dlg_open"), FileDialogSpec::Mode::Open);
+        spec.initial_folder = dir->path();
+        const std::unique_ptr<QFileDialog> dialog = BuildFileDialog(window, spec);
+        // Large enough for the file list's columns beside the preview, within the screen.
+        QCOMPARE(dialog->size(), QSize(960, 600).boundedTo(window->screen()->availableGeometry().size()));
+        dialog->show();
+        auto* preview = dialog->findChild<QLabel*>(QStringLiteral("preview"));
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        QTRY_VERIFY(ListedNames(dialog.get()).contains(QStringLiteral("grey.bmp")));
+        // A typed name, completed or not, is not read.
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QTest::keyClicks(edit, QStringLiteral("grey.bmp"));
+        QTest::qWait(50);
+        QVERIFY(preview->pixmap().isNull());
+        const int row = static_cast<int>(ListedNames(dialog.get()).indexOf(QStringLiteral("grey.bmp")));
+        const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        QTRY_VERIFY(!preview->pixmap().isNull());
+        dialog->reject();
+    }
+
+    // "Alle Dateien (*.*)" shows every file, also one without a dot, and keeps its text.
+    void fileDialog_allFilesShowsFilesWithoutADot() {
+        for (const char* name : {"LIESMICH", "a.txt"}) {
+            QFile f(dir->filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        FileDialogSpec spec;
+        spec.name = QStringLiteral("dlg_save_text");
+        spec.mode = FileDialogSpec::Mode::Save;
+        spec.filter = QStringLiteral("Textdatei (*.txt)|*.txt|Alle Dateien (*.*)|*.*");
+        spec.default_suffix = QStringLiteral("txt");
+        spec.initial_folder = dir->path();
+        const std::unique_ptr<QFileDialog> dialog = BuildFileDialog(window, spec);
+        dialog->show();
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QCOMPARE(types->itemText(0), QStringLiteral("Textdatei (*.txt)"));
+        QCOMPARE(types->itemText(1), QStringLiteral("Alle Dateien (*.*)"));
+        QTRY_VERIFY(ListedNames(dialog.get()).contains(QStringLiteral("a.txt")));
+        QVERIFY(!ListedNames(dialog.get()).contains(QStringLiteral("LIESMICH")));
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        edit->setText(QStringLiteral("tabelle.txt"));
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down);
+        QCOMPARE(types->currentIndex(), 1);
+        QTRY_VERIFY(ListedNames(dialog.get()).contains(QStringLiteral("LIESMICH")));
+        QCOMPARE(edit->text(), QStringLiteral("tabelle.txt"));
+        dialog->reject();
+    }
+
+    // The real dialog comes back in the size and folder it was left in.
+    void fileDialog_remembersSizeAndFolderForTheRun() {
+        QtDialogs real;
+        QSize seen_size;
+        QString seen_folder;
+        auto answer = [&](bool change) {
+            QTimer::singleShot(0, window, [&, change] {
+                auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                QVERIFY(d != nullptr);
+                seen_size = d->size();
+                seen_folder = d->directory().absolutePath();
+                if (change) {
+                    d->resize(700, 500);
+                    d->setDirectory(dir->path());
+                }
+                d->reject();
+            });
+        };
+        const FileDialogSpec spec = PictureFileDialog(QStringLiteral("dlg_open"), FileDialogSpec::Mode::Open);
+        answer(true);
+        QVERIFY(!real.FileDialog(window, spec));
+        answer(false);
+        QVERIFY(!real.FileDialog(window, spec));
+        QCOMPARE(seen_size, QSize(700, 500));
+        QCOMPARE(seen_folder, QDir(dir->path()).absolutePath());
+    }
+
+    void saveDialogStartsInTheFolderOfTheOpenPicture() {
+        Open(MakeGrey(2, 2));
+        dialogs->ExpectFile(QStringLiteral("dlg_save"), std::nullopt);
+        QTest::mouseClick(B("btn_save"), Qt::LeftButton);
+        QCOMPARE(dialogs->calls.back().spec.initial_folder, QFileInfo(dir->filePath(QStringLiteral("grey.bmp"))).absolutePath());
+    }
+
+    void nameFilters_allFiles() {
+        QCOMPARE(QtNameFilters(QStringLiteral("Textdatei (*.txt)|*.txt|Alle Dateien (*.*)|*.*")),
+                 QStringLiteral("Textdatei (*.txt);;Alle Dateien (*)"));
+    }
+
+    // A placeable metafile takes its size from the screen's logical pixels per inch. Runs with a
+    // screen of 144 dpi (its own test entry sets one up).
+    void open_metafileSizeFollowsTheScreen() {
+        const QString data = qEnvironmentVariable("ORBASEL_TESTDATA");
+        const QString wmf = data + QStringLiteral("/libUEMF/test_libuemf_ref.wmf");
+        if (data.isEmpty() || !QFile::exists(wmf)) QSKIP("shared test pictures are absent");
+        const double dpi = window->screen()->logicalDotsPerInch();
+        if (qRound(dpi) == 96) QSKIP("the screen has 96 dpi: run with QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=144");
+        TBitmap32 at96;
+        LoadPictureFile(at96, QFile::encodeName(wmf).toStdString());
+        Open(wmf);
+        const TBitmap32& work = window->Document().Picture();
+        QVERIFY(qAbs(work.Width() - qRound(at96.Width() * dpi / 96.0)) <= 1);
+        QVERIFY(qAbs(work.Height() - qRound(at96.Height() * dpi / 96.0)) <= 1);
     }
 };
 
