@@ -877,21 +877,6 @@ private slots:
         QVERIFY(dialogs->Done());
     }
 
-    // For looking at the layout: ORBASEL_UI_SCREENSHOTS=folder saves the window with each panel.
-    void layoutScreenshots() {
-        const QString folder = qEnvironmentVariable("ORBASEL_UI_SCREENSHOTS");
-        if (folder.isEmpty()) QSKIP("ORBASEL_UI_SCREENSHOTS is not set");
-        window->resize(1100, 700);
-        Open(MakeGrey(30, 25));
-        for (const char* tool : {"BtnToolCA", "BtnToolCC", "BtnToolAL", "BtnToolAE", "BtnToolSW", "BtnToolMultiply",
-                                 "BtnToolMisc"}) {
-            const bool warns = QByteArray(tool) == "BtnToolAE" || QByteArray(tool) == "BtnToolSW";
-            if (warns) dialogs->ExpectMessage();
-            QTest::mouseClick(B(tool), Qt::LeftButton);
-            QVERIFY(window->grab().save(folder + QLatin1Char('/') + QLatin1String(tool) + QStringLiteral(".png")));
-        }
-    }
-
     void census_onSwitchToTheAnalyzer() {
         Open(MakeBmp(QStringLiteral("c.bmp"), 4, 3, [](int x, int y) {
             return y == 0 ? TColor32{0xFFFF0000u} : TColor32{x == 3 ? 0x000000FFu : 0xFF0000FFu};
