@@ -23,6 +23,7 @@ public:
     }
     // Opens what one Close closed.
     void Open(QWidget* area) {
+        if (area == nullptr) return;
         const auto it = std::find(closed_.begin(), closed_.end(), area);
         if (it != closed_.end()) closed_.erase(it);
         if (closed_.empty()) qApp->removeEventFilter(this);
