@@ -7,6 +7,7 @@
 
 #include "colour/colour.h"
 #include "resources/icons.h"
+#include "settings/reg_file_store.h"
 #include "ui/desktop.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
@@ -15,7 +16,8 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orbasel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Orbasel"));
+    // No display name: Qt would append it to every window and box title.
+    QApplication::setDesktopFileName(QStringLiteral("org.orbasel.Orbasel"));
     QApplication::setWindowIcon(orbasel::ApplicationIcon());
 
     // Qt's own dialogs speak German like the rest of the program.
@@ -28,7 +30,8 @@ int main(int argc, char** argv) {
 
     orbasel::QtDialogs dialogs;
     orbasel::QtDesktop desktop;
-    orbasel::TMainForm window(dialogs, desktop);
+    orbasel::RegFileStore settings(orbasel::DefaultSettingsFilePath());
+    orbasel::TMainForm window(dialogs, desktop, settings);
     // Without a window manager nothing maximises; the screen's work area is the same size.
     if (const QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
     window.showMaximized();

@@ -1,20 +1,14 @@
 #include "colour/colour.h"
 
-#include <utility>
-
 namespace orbasel {
 
 namespace {
-SystemColorProvider& Provider() {
-    static SystemColorProvider provider;
-    return provider;
-}
+SystemColorProvider provider = nullptr;
 }  // namespace
 
-void SetSystemColorProvider(SystemColorProvider provider) { Provider() = std::move(provider); }
+void SetSystemColorProvider(SystemColorProvider p) { provider = p; }
 
 TColor SystemColor(int index) {
-    const auto& provider = Provider();
     TColor c = provider ? provider(index) : clBlack;
     // A provider must not hand back another system colour; that would recurse.
     if (c.value < 0) c = clBlack;

@@ -3,7 +3,6 @@
 // and TColor32 (pixels; 0xAARRGGBB). Distinct types so that neither passes for the other.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace orbasel {
@@ -29,7 +28,8 @@ inline constexpr TColor clWhite{0xFFFFFF};
 inline constexpr TColor clWindowText{static_cast<std::int32_t>(0x80000008u)};
 
 // The platform's system colour table. Until the window layer installs one, every index is black.
-using SystemColorProvider = std::function<TColor(int index)>;
+// A plain function: the colour core knows nothing of the window layer that supplies it.
+using SystemColorProvider = TColor (*)(int index);
 void SetSystemColorProvider(SystemColorProvider provider);
 TColor SystemColor(int index);
 

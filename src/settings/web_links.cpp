@@ -1,5 +1,8 @@
 #include "settings/web_links.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "web_links_config.h"
 
 namespace orbasel {
@@ -12,6 +15,30 @@ std::string ConfiguredOrGuide(std::string_view configured, std::string_view guid
 }
 
 }  // namespace
+
+std::string WebLinkUrl(std::string_view configured, std::string_view program_dir, std::string_view fallback_guide_dir,
+                       std::string_view guide_file) {
+    namespace fs = std::filesystem;
+    if (!configured.empty()) return std::string(configured);
+    if (!program_dir.empty()) {
+        std::error_code error;
+        const fs::path beside = fs::path(program_dir) / ".." / "share" / "doc" / "orbasel" / fs::path(guide_file);
+        if (fs::is_regular_file(beside, error)) {
+            fs::path resolved = fs::weakly_canonical(beside, error);
+            if (error) resolved = beside.lexically_normal();
+            if (resolved.is_absolute()) return FileUrl(resolved.string());
+        }
+    }
+    return FileUrl(std::string(fallback_guide_dir) + "/" + std::string(guide_file));
+}
+
+std::string HomePageUrl(std::string_view program_dir) {
+    return WebLinkUrl(ORBASEL_HOME_URL, program_dir, ORBASEL_GUIDE_DIR, "index.html");
+}
+
+std::string TutorialUrl(std::string_view program_dir) {
+    return WebLinkUrl(ORBASEL_TUTORIAL_URL, program_dir, ORBASEL_GUIDE_DIR, "files/tutorial.html");
+}
 
 const std::string& HomePageUrl() {
     static const std::string url = ConfiguredOrGuide(ORBASEL_HOME_URL, "index.html");

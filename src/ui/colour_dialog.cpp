@@ -1,6 +1,8 @@
 #include "ui/colour_dialog.h"
 
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include <QShowEvent>
 
 #include "passes/colour_list.h"
+#include "settings/settings_store.h"
 #include "ui/colour_list_view.h"
 #include "ui/controls.h"
 #include "ui/dialogs.h"
@@ -205,6 +208,25 @@ void TColorForm::SetSlotColor(int n, TColor color) { Slot(n)->SetColor(color); }
 TColor TColorForm::WindowsColor() const noexcept { return ColorWindows->Color(); }
 
 void TColorForm::SetWindowsColor(TColor color) { ColorWindows->SetColor(color); }
+
+void TColorForm::LoadColorSlots(SettingsStore& store) {
+    const std::unique_ptr<SettingsKey> key = store.OpenKeyReadOnly(kSettingsKeyPath);
+    if (!key) return;
+    for (int n = 1; n <= kSlotCount; ++n) {
+        const std::string name = SlotName(n).toStdString();
+        if (key->ValueExists(name)) SetSlotColor(n, TColor{key->ReadInteger(name)});
+    }
+    if (key->ValueExists("ColorWindows")) SetWindowsColor(TColor{key->ReadInteger("ColorWindows")});
+    key->Close();
+}
+
+void TColorForm::SaveColorSlots(SettingsStore& store) const {
+    const std::unique_ptr<SettingsKey> key = store.CreateKey(kSettingsKeyPath);
+    if (!key) return;
+    for (int n = 1; n <= kSlotCount; ++n) key->WriteInteger(SlotName(n).toStdString(), SlotColor(n).value);
+    key->WriteInteger("ColorWindows", WindowsColor().value);
+    key->Close();
+}
 
 template <class Handler>
 void TColorForm::Guard(Handler&& handler) {

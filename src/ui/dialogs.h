@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include <QDialog>
 #include <QSize>
 #include <QString>
 
@@ -48,6 +49,9 @@ public:
                                              int max_length) = 0;
     // The system colour dialog; nothing when cancelled.
     virtual std::optional<TColor> SystemColor(QWidget* parent, TColor initial) = 0;
+    // Shows one of the program's own dialogs modally and returns its result (QDialog::Accepted or
+    // QDialog::Rejected) once it is closed.
+    virtual int ExecModal(QDialog& dialog) { return dialog.exec(); }
 };
 
 // The real dialogs of Qt, with German buttons once qtbase_de is loaded.

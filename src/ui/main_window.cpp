@@ -2,6 +2,8 @@
 // the window's own events.
 #include "ui/main_window.h"
 
+#include <stdexcept>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -15,9 +17,15 @@
 
 #include "picture/picture_file.h"
 #include "resources/icons.h"
+#include "settings/settings_store.h"
 #include "ui/colour_dialog.h"
+#include "ui/controls.h"
 #include "ui/dialogs.h"
+#include "ui/panels/anti_line.h"
+#include "ui/panels/colour_analyzer.h"
+#include "ui/panels/misc.h"
 #include "ui/picture_view.h"
+#include "ui/settings_io.h"
 #include "ui/texts.h"
 #include "ui/widgets_factory.h"
 
@@ -28,10 +36,27 @@ namespace {
 constexpr int kControlBlockHeight = 105;
 constexpr int kToolBarHeight = 49;
 
+// A store without keys: nothing to read, nothing can be created.
+class NoSettings final : public SettingsStore {
+public:
+    std::unique_ptr<SettingsKey> OpenKeyReadOnly(std::string_view) override { return nullptr; }
+    std::unique_ptr<SettingsKey> CreateKey(std::string_view) override { return nullptr; }
+};
+
+SettingsStore& NoSettingsStore() {
+    static NoSettings store;
+    return store;
+}
+
 }  // namespace
 
 TMainForm::TMainForm(Dialogs& dialogs, Desktop& desktop, QWidget* parent)
-    : QWidget(parent), workspace_{*this, dialogs, desktop, document_, lock_, passes_, view_, config_, {}} {
+    : TMainForm(dialogs, desktop, NoSettingsStore(), parent) {}
+
+TMainForm::TMainForm(Dialogs& dialogs, Desktop& desktop, SettingsStore& settings, QWidget* parent)
+    : QWidget(parent),
+      workspace_{*this, dialogs, desktop, document_, lock_, passes_, view_, config_, {}, {}},
+      settings_(settings) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Orbasel"));
     setWindowIcon(ApplicationIcon());
@@ -86,6 +111,9 @@ TMainForm::TMainForm(Dialogs& dialogs, Desktop& desktop, QWidget* parent)
     connect(escape, &QShortcut::activated, this, [this] { workspace_.Guard([this] { btn_exit_click(); }); });
 
     color_form_ = new TColorForm(dialogs, this);
+    color_form_->SetPictureColors(
+        [this]() -> const ColorList& { return PanelOf<ColorAnalyzerPanel>().AnalyzedColors(); });
+    workspace_.color_select = [this](ColorSwatch* swatch) { return ColorSelect(swatch); };
 }
 
 TMainForm::~TMainForm() = default;
@@ -237,6 +265,35 @@ void TMainForm::FormResize() {
 }
 
 void TMainForm::btn_exit_click() { close(); }
+
+template <class Panel>
+Panel& TMainForm::PanelOf() const {
+    for (const std::unique_ptr<ToolPanel>& panel : panels_)
+        if (auto* p = dynamic_cast<Panel*>(panel.get())) return *p;
+    throw std::logic_error("tool panel missing");
+}
+
+bool TMainForm::ColorSelect(ColorSwatch* swatch) {
+    color_form_->SetSelectedColor(swatch->Color());
+    if (workspace_.dialogs.ExecModal(*color_form_) != QDialog::Accepted) return false;
+    const TColor chosen = color_form_->SelectedColor();
+    swatch->SetColor(chosen);
+    swatch->SetFontColor(ToQColor(ContrastColor(chosen)));
+    if (swatch->objectName() == QLatin1String("ColorAntiLine")) PanelOf<AntiLinePanel>().RefreshDoneMark();
+    return true;
+}
+
+void TMainForm::LoadSettings() {
+    LoadWindowSettings(settings_, *this,
+                       {[this] { PanelOf<MiscPanel>().ProgressPanelClick(); },
+                        [this] { PanelOf<AntiLinePanel>().RefreshDoneMark(); }});
+    color_form_->LoadColorSlots(settings_);
+}
+
+void TMainForm::SaveSettings() {
+    SaveWindowSettings(settings_, *this);
+    color_form_->SaveColorSlots(settings_);
+}
 
 void TMainForm::ToolsClick(std::size_t tool) {
     ToolPanel& chosen = *panels_[tool];

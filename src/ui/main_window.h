@@ -20,13 +20,18 @@ class QScrollArea;
 
 namespace orbasel {
 
+class ColorSwatch;
 class Desktop;
 class Dialogs;
+class SettingsStore;
 class TColorForm;
 
 class TMainForm final : public QWidget {
     Q_OBJECT
 public:
+    // settings: where the settings are read when the window is first shown and written when it closes.
+    TMainForm(Dialogs& dialogs, Desktop& desktop, SettingsStore& settings, QWidget* parent = nullptr);
+    // A window that neither reads nor writes any settings.
     TMainForm(Dialogs& dialogs, Desktop& desktop, QWidget* parent = nullptr);
     ~TMainForm() override;
 
@@ -59,9 +64,13 @@ private:
     void btn_exit_click();
     void btn_open_click();
     void btn_save_click();
-    // The settings are not built yet: loading and saving them have no effect.
-    void LoadSettings() {}
-    void SaveSettings() {}
+    // The colour dialog for a swatch; true when the swatch took the colour chosen.
+    bool ColorSelect(ColorSwatch* swatch);
+    void LoadSettings();
+    void SaveSettings();
+    // The panel of that type among the tool panels.
+    template <class Panel>
+    Panel& PanelOf() const;
 
     PictureDocument document_;
     ControlLock lock_{document_};
@@ -71,6 +80,7 @@ private:
     bool terminate_requested_ = false;
     PassRunner passes_{PassControls{view_, config_, lock_, terminate_requested_}};
     Workspace workspace_;
+    SettingsStore& settings_;
     TColorForm* color_form_ = nullptr;
 
     // Layout

@@ -8,6 +8,7 @@
 
 #include "colour/bitmap32.h"
 #include "passes/pass_frame.h"
+#include "ui/undo_history.h"
 
 namespace orbasel {
 
@@ -37,11 +38,25 @@ public:
     // The one place that replaces the picture: sets both flags, sizes the frame for the picture
     // and clears it. If the frame cannot be had, throws with the new picture already in place.
     void ReplacePicture(TBitmap32&& picture);
-    // The one place that records what a pass wrote: the colours may have changed.
+    // A pass is about to write the picture: keeps a copy to find what it changed.
+    void BeginEdit() noexcept;
+    // The one place that records what a pass wrote: the colours may have changed, and what
+    // changed becomes an undo step.
     void NoteWritten(const PassResult& result) noexcept;
+
+    // Undo and redo of passes and opens; a marking must be removed first. Both set
+    // colors_changed; an undone open announces a new picture (its size may differ).
+    bool CanUndo() const noexcept { return history_.CanUndo(); }
+    bool CanRedo() const noexcept { return history_.CanRedo(); }
+    void Undo();
+    void Redo();
+    const UndoHistory& History() const noexcept { return history_; }
 
     void RefreshReference();      // bmp_reference becomes a copy of the picture
     void RestoreFromReference();  // a marking removed: the picture becomes bmp_reference again
+    // A marking is about to write its view over the picture; RestoreFromReference ends it.
+    void NoteMarked() noexcept { marked_ = true; }
+    bool Marked() const noexcept { return marked_; }
     void ClearFrame();            // the frame black again, ticks gone; nothing on an empty frame
     void ReleaseReference();      // the window closes
 
@@ -54,10 +69,16 @@ signals:
 
 private:
     void NoteShownSize() noexcept;
+    void SizeFrame();
+    void Stepped(bool replaced);
 
     TBitmap32 picture_;
     TBitmap32 frame_;
     TBitmap32 reference_;
+    TBitmap32 before_edit_;  // the picture as it was before the running pass
+    bool editing_ = false;
+    bool marked_ = false;
+    UndoHistory history_;
     int shown_width_ = 0;
     int shown_height_ = 0;
     bool picture_loaded_ = false;

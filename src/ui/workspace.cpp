@@ -13,6 +13,7 @@ void Workspace::ConnectSwatch(ColorSwatch* swatch) {
 PassResult Workspace::EditPicture(const FrameVariant& variant,
                                   const std::function<PassResult(TBitmap32& picture, PassFrame& frame)>& pass) {
     TBitmap32& picture = document.Picture();
+    document.BeginEdit();
     const PassResult result = passes.Run(variant, [&](PassFrame& frame) { return pass(picture, frame); });
     document.NoteWritten(result);
     return result;

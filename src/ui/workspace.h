@@ -68,8 +68,9 @@ struct Workspace {
 
     // A click on the swatch runs ColorSelect.
     void ConnectSwatch(ColorSwatch* swatch);
-    // The colour dialog is not built yet: a click on a swatch has no effect.
-    void ColorSelect(ColorSwatch*) {}
+    // The colour dialog for a swatch; set by the window. True when the swatch took a new colour.
+    std::function<bool(ColorSwatch*)> color_select;
+    bool ColorSelect(ColorSwatch* swatch) { return color_select && color_select(swatch); }
 };
 
 }  // namespace orbasel

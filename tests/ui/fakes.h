@@ -2,6 +2,7 @@
 // Scripted stand-ins for the modal dialogs and the desktop.
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -19,7 +20,7 @@ namespace orbasel::testing {
 class FakeDialogs final : public Dialogs {
 public:
     struct Call {
-        QString kind;   // "file", "message", "error", "input", "colour"
+        QString kind;   // "file", "message", "error", "input", "colour", "modal"
         QString name;   // file dialog name or message title
         QString text;   // message text
         MessageIcon icon = MessageIcon::None;
@@ -32,6 +33,14 @@ public:
     void ExpectMessage() { queue_.push_back({QStringLiteral("message"), {}, {}}); }
     void ExpectError() { queue_.push_back({QStringLiteral("error"), {}, {}}); }
     void ExpectInput(std::optional<QString> answer) { queue_.push_back({QStringLiteral("input"), {}, std::move(answer)}); }
+    void ExpectSystemColor(std::optional<TColor> answer) {
+        queue_.push_back({QStringLiteral("colour"), {}, {}, nullptr, answer});
+    }
+    // The program's own dialog of that name opens: it is shown, act drives it with real events,
+    // and whatever it has not closed itself is cancelled.
+    void ExpectModal(const QString& dialog_name, std::function<void(QDialog&)> act) {
+        queue_.push_back({QStringLiteral("modal"), dialog_name, {}, std::move(act)});
+    }
 
     std::optional<QString> FileDialog(QWidget*, const FileDialogSpec& spec) override {
         Call call{QStringLiteral("file"), spec.name, {}, MessageIcon::None, spec};
@@ -55,8 +64,25 @@ public:
     }
     std::optional<TColor> SystemColor(QWidget*, TColor) override {
         calls.push_back({QStringLiteral("colour"), {}, {}, MessageIcon::None, {}});
-        unexpected << QStringLiteral("colour dialog");
-        return std::nullopt;
+        if (queue_.empty() || queue_.front().kind != QLatin1String("colour")) {
+            unexpected << QStringLiteral("colour dialog");
+            return std::nullopt;
+        }
+        const std::optional<TColor> answer = queue_.front().colour;
+        queue_.pop_front();
+        return answer;
+    }
+
+    int ExecModal(QDialog& dialog) override {
+        Call call{QStringLiteral("modal"), dialog.objectName(), dialog.windowTitle(), MessageIcon::None, {}};
+        calls.push_back(call);
+        std::function<void(QDialog&)> act = queue_.empty() ? nullptr : queue_.front().act;
+        if (!Take(call)) return QDialog::Rejected;
+        dialog.setResult(QDialog::Rejected);
+        dialog.show();
+        if (act) act(dialog);
+        if (dialog.isVisible()) dialog.reject();
+        return dialog.result();
     }
 
     bool Done() const { return queue_.empty(); }
@@ -68,12 +94,18 @@ private:
         QString kind;
         QString name;
         std::optional<QString> answer;
+        std::function<void(QDialog&)> act = nullptr;
+        std::optional<TColor> colour = std::nullopt;
     };
     std::optional<QString> Take(const Call& call) {
         if (queue_.empty() || queue_.front().kind != call.kind ||
             (!queue_.front().name.isEmpty() && queue_.front().name != call.name)) {
             unexpected << call.kind + QLatin1Char(' ') + call.name + QLatin1Char(' ') + call.text;
             return std::nullopt;
+        }
+        if (call.kind == QLatin1String("modal")) {
+            queue_.pop_front();
+            return QString();
         }
         std::optional<QString> answer = queue_.front().answer;
         queue_.pop_front();

@@ -86,6 +86,7 @@ public:
         return inner_.InputText(p, c, t, m);
     }
     std::optional<TColor> SystemColor(QWidget* p, TColor c) override { return inner_.SystemColor(p, c); }
+    int ExecModal(QDialog& dialog) override { return inner_.ExecModal(dialog); }
 
 private:
     FakeDialogs& inner_;

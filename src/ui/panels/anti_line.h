@@ -24,8 +24,10 @@ public:
     AntiLinePanel(Workspace& ws, QWidget* parent);
     QWidget* Widget() const override { return w_.pnl_antiline; }
     // The done mark follows the picture whenever the panel opens or a picture is opened beside it.
-    void Opened() override { ShowAntiLineDone(!LineColorPresent()); }
-    void OpenEnded() override { ShowAntiLineDone(!LineColorPresent()); }
+    void Opened() override { RefreshDoneMark(); }
+    void OpenEnded() override { RefreshDoneMark(); }
+    // Also after a new line colour is chosen or loaded.
+    void RefreshDoneMark() { ShowAntiLineDone(!LineColorPresent()); }
 
 private:
     void AntiLinesClicks(const AntiLineDirectionInfo& direction);

@@ -251,6 +251,7 @@ void ColorAnalyzerPanel::MarkColor(TColor color) {
     const TColor32 mark = WinColorToColor32(w_.ColorMarkSelect->Color());
     const TColor32 border = WinColorToColor32(w_.ColorBorderSelect->Color());
     PictureDocument& document = ws_.document;
+    document.NoteMarked();
     ws_.passes.Run(frame_variants::kMarking, [&](PassFrame& frame) {
         return orbasel::MarkColor(document.Picture(), document.Frame(), document.Reference(), color, mark, border,
                                   frame);

@@ -52,6 +52,11 @@ public:
     void AnotherOpened() override;
     void OpenEnded() override;
     void WindowResized() override { FormResize(); }
+    // The colour list, counted again first when the picture changed since the last census.
+    const ColorList& AnalyzedColors() {
+        AnalyzeColors();
+        return color_list;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

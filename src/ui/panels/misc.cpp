@@ -1,18 +1,31 @@
 #include "ui/panels/misc.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 
+#include "settings/web_links.h"
 #include "ui/control_lock.h"
 #include "ui/controls.h"
+#include "ui/desktop.h"
 #include "ui/widgets_factory.h"
 #include "ui/workspace.h"
 
 namespace orbasel {
 
-MiscPanel::MiscPanel(Workspace& ws, QWidget* parent) {
+namespace {
+
+QUrl LinkAddress(const std::string& url) { return QUrl::fromEncoded(QByteArray::fromStdString(url)); }
+
+// The guide is looked for beside the program, wherever the program was installed.
+std::string ProgramDir() { return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString(); }
+
+}  // namespace
+
+MiscPanel::MiscPanel(Workspace& ws, QWidget* parent) : ws_(ws) {
     QWidget* panel = TitledPanel(parent, "pnl_misc", "TitleMisc", QStringLiteral("Sonstiges"));
     w_.pnl_misc = panel;
     const QFont font = TahomaFont(8, false);
@@ -49,5 +62,9 @@ void MiscPanel::ProgressPanelClick() {
     w_.LblActRate->setEnabled(w_.ProgressPanel->isChecked());
     w_.ActRate->setEnabled(w_.ProgressPanel->isChecked());
 }
+
+void MiscPanel::BtnUpdateClick() { ws_.desktop.Open(LinkAddress(HomePageUrl(ProgramDir()))); }
+
+void MiscPanel::BtnTutorialClick() { ws_.desktop.Open(LinkAddress(TutorialUrl(ProgramDir()))); }
 
 }  // namespace orbasel

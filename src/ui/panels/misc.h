@@ -29,13 +29,16 @@ public:
     MiscPanel(Workspace& ws, QWidget* parent);
     QWidget* Widget() const override { return w_.pnl_misc; }
 
-private:
-    // LblActRate and ActRate enabled exactly when ProgressPanel is checked; the unlock runs it as well.
+    // LblActRate and ActRate enabled exactly when ProgressPanel is checked; the unlock and the
+    // loading of the settings run it as well.
     void ProgressPanelClick();
-    // The web links are not built yet: the clicks have no effect.
-    void BtnUpdateClick() {}
-    void BtnTutorialClick() {}
 
+private:
+    // The home page and the tutorial in the desktop's browser; whether that works is not examined.
+    void BtnUpdateClick();
+    void BtnTutorialClick();
+
+    Workspace& ws_;
     Widgets w_;
 };
 

@@ -1,0 +1,85 @@
+#include "ui/settings_io.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <QCheckBox>
+#include <QWidget>
+
+#include "settings/settings_store.h"
+#include "ui/controls.h"
+
+namespace orbasel {
+
+namespace {
+
+constexpr StoredValue kMainWindowValues[] = {
+    {"ProgressPanel", StoredKind::CheckBox},    {"ActRate", StoredKind::Number},
+    {"SWGrenze", StoredKind::Number},           {"CrossPuls", StoredKind::Number},
+    {"ColorEscapeColor", StoredKind::Colour},   {"ColorEscapeLinie", StoredKind::Colour},
+    {"ColorAntiLine", StoredKind::Colour},      {"ColorBorderSelect", StoredKind::Colour},
+    {"ColorMarkSelect", StoredKind::Colour},    {"ColorChangerDest", StoredKind::Colour},
+    {"ColorChangerSource", StoredKind::Colour},
+};
+
+template <class Control>
+Control* Find(const QWidget& window, const char* name) {
+    Control* control = window.findChild<Control*>(QString::fromLatin1(name));
+    if (control == nullptr) throw std::logic_error(std::string("no stored control ") + name);
+    return control;
+}
+
+}  // namespace
+
+std::span<const StoredValue> MainWindowValues() { return kMainWindowValues; }
+
+void LoadWindowSettings(SettingsStore& store, QWidget& window, const SettingsLoadHooks& hooks) {
+    const std::unique_ptr<SettingsKey> key = store.OpenKeyReadOnly(kSettingsKeyPath);
+    if (!key) return;
+    for (const StoredValue& v : kMainWindowValues) {
+        if (!key->ValueExists(v.name)) continue;
+        const std::int32_t value = key->ReadInteger(v.name);
+        switch (v.kind) {
+            case StoredKind::CheckBox:
+                Find<QCheckBox>(window, v.name)->setChecked(value != 0);
+                if (hooks.progress_panel_loaded) hooks.progress_panel_loaded();
+                break;
+            case StoredKind::Number: {
+                SpinEdit* field = Find<SpinEdit>(window, v.name);
+                field->setValue(std::clamp(value, field->minimum(), field->maximum()));
+                break;
+            }
+            case StoredKind::Colour:
+                Find<ColorSwatch>(window, v.name)->SetColor(TColor{value});
+                if (std::string_view(v.name) == "ColorAntiLine" && hooks.anti_line_loaded) hooks.anti_line_loaded();
+                break;
+        }
+    }
+    key->Close();
+}
+
+void SaveWindowSettings(SettingsStore& store, const QWidget& window) {
+    const std::unique_ptr<SettingsKey> key = store.CreateKey(kSettingsKeyPath);
+    if (!key) return;
+    for (const StoredValue& v : kMainWindowValues) {
+        std::int32_t value = 0;
+        switch (v.kind) {
+            case StoredKind::CheckBox: value = Find<QCheckBox>(window, v.name)->isChecked() ? 1 : 0; break;
+            case StoredKind::Number: {
+                // The text as it stands: a number typed and not yet confirmed is not clamped here.
+                const SpinEdit* field = Find<SpinEdit>(window, v.name);
+                bool ok = false;
+                const int typed = field->cleanText().trimmed().toInt(&ok);
+                value = ok ? typed : field->minimum();
+                break;
+            }
+            case StoredKind::Colour: value = Find<ColorSwatch>(window, v.name)->Color().value; break;
+        }
+        key->WriteInteger(v.name, value);
+    }
+    key->Close();
+}
+
+}  // namespace orbasel

@@ -1,0 +1,41 @@
+#pragma once
+// The main window's stored settings: its configuration fields and the seven tool colours, each
+// stored under the name of the control that holds it.
+
+#include <functional>
+#include <span>
+
+class QWidget;
+
+namespace orbasel {
+
+class SettingsStore;
+
+enum class StoredKind { CheckBox, Number, Colour };
+
+struct StoredValue {
+    const char* name;
+    StoredKind kind;
+};
+
+// In the order in which they are read and written.
+std::span<const StoredValue> MainWindowValues();
+
+// What follows loading a value beyond setting the control.
+struct SettingsLoadHooks {
+    std::function<void()> progress_panel_loaded;  // the check box's click reaction
+    std::function<void()> anti_line_loaded;       // the done mark of the line colour
+};
+
+// Reads each value that exists into the control of that name under window: a check box is checked
+// by any non-zero value, a number is pulled into its field's range, a swatch takes the colour and
+// keeps its font colour. Nothing when the key cannot be opened. A value of another type throws
+// SettingsError; the values before it stay applied.
+void LoadWindowSettings(SettingsStore& store, QWidget& window, const SettingsLoadHooks& hooks);
+
+// Writes every value, changed or not. A number field writes the number its text shows, even
+// outside its range, and its minimum when the text is no number. Nothing when the key cannot be
+// created; a value that cannot be stored throws SettingsError.
+void SaveWindowSettings(SettingsStore& store, const QWidget& window);
+
+}  // namespace orbasel
