@@ -931,21 +931,27 @@ private slots:
 
     // --- Input while a pass runs, focus, busy cursor ---
 
-    // Keys pressed while a marking runs go where the focus is; none of them quits. Afterwards the
-    // list has the focus (the marking gives it), and Enter there reaches "Bild öffnen".
+    // Keys pressed while a pass runs go where the focus is; none of them quits. Afterwards the
+    // focus is where it was: on the button that started the pass, or on the list that a marking
+    // focuses, where Enter reaches "Bild öffnen".
     void lock_keysDuringAPassNeverQuit_data() {
+        QTest::addColumn<bool>("marking");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
-        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
-        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+        for (const bool marking : {false, true}) {
+            const char* start = marking ? "marking" : "S/W button";
+            QTest::addRow("%s, Return", start) << marking << int(Qt::Key_Return) << int(Qt::NoModifier);
+            QTest::addRow("%s, keypad Enter", start) << marking << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+            QTest::addRow("%s, Space", start) << marking << int(Qt::Key_Space) << int(Qt::NoModifier);
+        }
     }
     void lock_keysDuringAPassNeverQuit() {
+        QFETCH(bool, marking);
         QFETCH(int, key);
         QFETCH(int, modifiers);
         Open(MakeGrey(6, 25));
-        QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
-        B("btn_open")->setFocus();
+        if (!marking) dialogs->ExpectMessage();
+        QTest::mouseClick(B(marking ? "BtnToolCA" : "BtnToolSW"), Qt::LeftButton);
         QWidget* focus_during = nullptr;
         OnUpdatePoint([&](int row) {
             if (row != 0) return;
@@ -953,12 +959,17 @@ private slots:
             QTest::keyClick(focus_during != nullptr ? focus_during : window, Qt::Key(key),
                             Qt::KeyboardModifiers(modifiers));
         });
-        QTest::mouseClick(W("img_work"), Qt::LeftButton, {}, QPoint(2, 2));
+        if (marking) {
+            B("btn_open")->setFocus();
+            QTest::mouseClick(W("img_work"), Qt::LeftButton, {}, QPoint(2, 2));
+        } else {
+            QTest::mouseClick(B("MakeSW"), Qt::LeftButton);
+        }
         QVERIFY(window->isVisible());
-        QVERIFY(focus_during != B("btn_exit"));
+        QVERIFY(focus_during != nullptr && focus_during != B("btn_exit"));
+        QCOMPARE(window->focusWidget(), marking ? W("listbox") : B("MakeSW"));
+        if (!marking || key == Qt::Key_Space) return;
         QVERIFY(B("btn_markentf")->isEnabled());  // the marking ran to its end
-        QCOMPARE(window->focusWidget(), W("listbox"));
-        if (key == Qt::Key_Space) return;
         dialogs->ExpectFile(QStringLiteral("dlg_open"), std::nullopt);
         QTest::keyClick(window->focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QVERIFY(window->isVisible());
@@ -1145,7 +1156,9 @@ private slots:
         option.buttonSymbols = spin->buttonSymbols();
         option.frame = true;
         for (const QStyle::SubControl arrow : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
-            const QRect r = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, arrow, spin) & shown.rect();
+            // The middle of the arrow button, away from its edges and the field's frame.
+            const QRect button = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, arrow, spin);
+            const QRect r = QRect(button.center() - QPoint(4, 2), QSize(9, 5)) & shown.rect();
             QVERIFY(!r.isEmpty());
             int darkest = 255, lightest = 0;
             for (int y = r.top(); y <= r.bottom(); ++y)
