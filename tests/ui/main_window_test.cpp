@@ -1457,14 +1457,13 @@ private slots:
                  QStringLiteral("Textdatei (*.txt);;Alle Dateien (*)"));
     }
 
-    // A placeable metafile takes its size from the screen's logical pixels per inch. Runs with a
-    // screen of 144 dpi (its own test entry sets one up).
+    // A placeable metafile takes its size from the screen's logical pixels per inch: 96 on the
+    // usual screen, 144 in the test entry that sets such a screen up.
     void open_metafileSizeFollowsTheScreen() {
         const QString data = qEnvironmentVariable("ORBASEL_TESTDATA");
         const QString wmf = data + QStringLiteral("/libUEMF/test_libuemf_ref.wmf");
         if (data.isEmpty() || !QFile::exists(wmf)) QSKIP("shared test pictures are absent");
         const double dpi = window->screen()->logicalDotsPerInch();
-        if (qRound(dpi) == 96) QSKIP("the screen has 96 dpi: run with QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=144");
         TBitmap32 at96;
         LoadPictureFile(at96, QFile::encodeName(wmf).toStdString());
         Open(wmf);
