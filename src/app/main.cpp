@@ -3,6 +3,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
+#include <QTimer>
 #include <QTranslator>
 
 #include "colour/colour.h"
@@ -35,5 +36,11 @@ int main(int argc, char** argv) {
     // Without a window manager nothing maximises; the screen's work area is the same size.
     if (const QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
     window.showMaximized();
+    // orbasel FILE opens the file as if chosen in "Bild öffnen", once the window is up.
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1) {
+        const QString file = arguments.at(arguments.at(1) == QStringLiteral("--") && arguments.size() > 2 ? 2 : 1);
+        QTimer::singleShot(0, &window, [&window, file] { window.OpenPicture(file); });
+    }
     return QApplication::exec();
 }

@@ -1,26 +1,38 @@
 #include "batch/batch.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include "batch/messages.h"
 #include "export/colour_table.h"
+#include "fileio/atomic_file.h"
 #include "passes/colour_list.h"
 #include "passes/directions.h"
 #include "passes/passes.h"
+#include "picture/formats.h"
 #include "picture/picture_file.h"
 
 namespace orbasel {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -55,13 +67,75 @@ private:
     int passes_ = 0;
 };
 
-using Step = std::function<void(TBitmap32&, std::ostream* progress, std::ostream& out)>;
+// Where messages and the run's progress line go. Workers share it, so it is locked; a message
+// first clears the progress line and the line comes back after it.
+class Reporter {
+public:
+    Reporter(std::ostream& err, bool progress) : err_(err), progress_(progress) {}
+
+    void Message(const std::string& text) {
+        const std::lock_guard lock(mutex_);
+        ClearLine();
+        err_ << "orbasel-batch: " << text << "\n";
+        DrawLine();
+    }
+    // The chapter's line: files done, the file last started.
+    void Begin(std::size_t total) {
+        const std::lock_guard lock(mutex_);
+        total_ = total;
+    }
+    void Started(const std::string& file) {
+        const std::lock_guard lock(mutex_);
+        current_ = file;
+        DrawLine();
+    }
+    void Finished() {
+        const std::lock_guard lock(mutex_);
+        ++done_;
+        DrawLine();
+    }
+    void End() {
+        const std::lock_guard lock(mutex_);
+        ClearLine();
+        total_ = 0;
+    }
+
+private:
+    void ClearLine() {
+        if (shown_) err_ << "\r\x1b[K" << std::flush;
+        shown_ = false;
+    }
+    void DrawLine() {
+        if (!progress_ || total_ == 0) return;
+        err_ << "\r" << done_ << " von " << total_ << " Dateien fertig";
+        if (done_ < total_) err_ << ", jetzt " << current_;
+        err_ << "\x1b[K" << std::flush;
+        shown_ = true;
+    }
+
+    std::mutex mutex_;
+    std::ostream& err_;
+    bool progress_;
+    bool shown_ = false;
+    std::size_t total_ = 0, done_ = 0;
+    std::string current_;
+};
+
+// What a step sees of the run besides the picture.
+struct StepContext {
+    const std::string& input;  // the picture's file, as given
+    std::ostream* progress;    // the step's own progress line, or none
+    std::ostream& out;
+    Reporter& report;
+};
+
+using Step = std::function<void(TBitmap32&, StepContext&)>;
 
 // What an argument must be; each is checked while the command line is read.
 enum class ArgKind {
     None,       // no argument in this place
     Threshold,  // 0..255
-    Colour,     // #RRGGBB
+    Colour,     // #RRGGBB or RRGGBB
     Direction,  // a name of kAntiLineDirections, or an AUTO cycle
     Picture,    // a file that exists
     Target,     // a file to write; - is standard output
@@ -97,73 +171,72 @@ struct Arg {
     const AutoCycle* cycle = nullptr;
 };
 
-struct StepArgs {
-    std::array<Arg, 2> arg;
-    std::string input;  // the picture named on the command line
-};
+using StepArgs = std::array<Arg, 2>;
 
 Step BlackWhiteStep(const StepArgs& a) {
-    const int threshold = a.arg[0].number;
-    return [threshold](TBitmap32& p, std::ostream* progress, std::ostream&) {
-        ProgressFrame frame(progress, "S/W Maker", p.Height());
+    const int threshold = a[0].number;
+    return [threshold](TBitmap32& p, StepContext& c) {
+        ProgressFrame frame(c.progress, "S/W Maker", p.Height());
         MakeBlackWhite(p, threshold, frame);
     };
 }
 
 Step ReplaceStep(const StepArgs& a) {
-    const TColor32 s = WinColorToColor32(a.arg[0].colour), d = WinColorToColor32(a.arg[1].colour);
-    return [=](TBitmap32& p, std::ostream* progress, std::ostream&) {
-        ProgressFrame frame(progress, "Farbe ersetzen", p.Height());
+    const TColor32 s = WinColorToColor32(a[0].colour), d = WinColorToColor32(a[1].colour);
+    return [=](TBitmap32& p, StepContext& c) {
+        ProgressFrame frame(c.progress, "Farbe ersetzen", p.Height());
         ReplaceColor(p, s, d, frame);
     };
 }
 
 Step SwapStep(const StepArgs& a) {
-    const TColor32 s = WinColorToColor32(a.arg[0].colour), d = WinColorToColor32(a.arg[1].colour);
-    return [=](TBitmap32& p, std::ostream* progress, std::ostream&) {
-        ProgressFrame frame(progress, "Farbe tauschen", p.Height());
+    const TColor32 s = WinColorToColor32(a[0].colour), d = WinColorToColor32(a[1].colour);
+    return [=](TBitmap32& p, StepContext& c) {
+        ProgressFrame frame(c.progress, "Farbe tauschen", p.Height());
         SwapColors(p, s, d, frame);
     };
 }
 
 Step AntiLineStep(const StepArgs& a) {
-    const TColor32 line = WinColorToColor32(a.arg[1].colour);
-    if (const AutoCycle* cycle = a.arg[0].cycle) {
-        return [=](TBitmap32& p, std::ostream* progress, std::ostream&) {
-            ProgressFrame frame(progress, cycle->caption, p.Height());
+    const TColor32 line = WinColorToColor32(a[1].colour);
+    if (const AutoCycle* cycle = a[0].cycle) {
+        return [=](TBitmap32& p, StepContext& c) {
+            ProgressFrame frame(c.progress, cycle->caption, p.Height());
             RunAntiLineAuto(p, cycle->mode, line, frame);
         };
     }
-    const AntiLineDirectionInfo* d = a.arg[0].direction;
-    return [=](TBitmap32& p, std::ostream* progress, std::ostream&) {
-        ProgressFrame frame(progress, "Anti Line " + std::string(d->name), p.Height());
+    const AntiLineDirectionInfo* d = a[0].direction;
+    return [=](TBitmap32& p, StepContext& c) {
+        ProgressFrame frame(c.progress, "Anti Line " + std::string(d->name), p.Height());
         AntiLinePass(p, d->dx, d->dy, line, frame);
     };
 }
 
 Step AntiEscapeStep(const StepArgs& a) {
-    const TColor32 line = WinColorToColor32(a.arg[0].colour), escape = WinColorToColor32(a.arg[1].colour);
-    return [=](TBitmap32& p, std::ostream* progress, std::ostream&) {
-        ProgressFrame frame(progress, "Anti Escape", p.Height());
+    const TColor32 line = WinColorToColor32(a[0].colour), escape = WinColorToColor32(a[1].colour);
+    return [=](TBitmap32& p, StepContext& c) {
+        ProgressFrame frame(c.progress, "Anti Escape", p.Height());
         AntiEscape(p, line, escape, frame);
     };
 }
 
 Step MultiplyStep(const StepArgs& a) {
-    const std::string file = a.arg[0].text;
-    return [=](TBitmap32& p, std::ostream* progress, std::ostream&) {
+    const std::string file = a[0].text;
+    return [=](TBitmap32& p, StepContext& c) {
         TBitmap32 second;
-        LoadPictureFile(second, file);
-        ProgressFrame frame(progress, "Multiplizierer", std::min(p.Height(), second.Height()));
+        batch::LoadPicture(second, file);
+        if (second.Width() != p.Width() || second.Height() != p.Height())
+            c.report.Message(c.input + ": Warnung! Die Bilder sind unterschiedlich groß. Das Ergebnis könnte unerwünscht sein.");
+        ProgressFrame frame(c.progress, "Multiplizierer", std::min(p.Height(), second.Height()));
         MultiplyPictures(p, second, frame);
     };
 }
 
 Step MarkStep(const StepArgs& a) {
-    const TColor colour = a.arg[0].colour;
-    const TColor32 marker = WinColorToColor32(a.arg[1].colour);
-    return [=](TBitmap32& p, std::ostream* progress, std::ostream&) {
-        ProgressFrame frame(progress, "Markieren", p.Height());
+    const TColor colour = a[0].colour;
+    const TColor32 marker = WinColorToColor32(a[1].colour);
+    return [=](TBitmap32& p, StepContext& c) {
+        ProgressFrame frame(c.progress, "Markieren", p.Height());
         // Each pixel reads only its own reference pixel, so the picture can be its own reference;
         // without a frame buffer the border ticks are dropped.
         TBitmap32 no_ticks;
@@ -172,22 +245,25 @@ Step MarkStep(const StepArgs& a) {
 }
 
 Step ColourTableStep(const StepArgs& a) {
-    const std::string file = a.arg[0].text, input = a.input;
-    return [=](TBitmap32& p, std::ostream* progress, std::ostream& out) {
+    const std::string file = a[0].text;
+    return [=](TBitmap32& p, StepContext& c) {
         ColorList list;
         {
-            ProgressFrame frame(progress, "Farbtabelle", p.Height());
+            ProgressFrame frame(c.progress, "Farbtabelle", p.Height());
             AnalyzeColors(p, list, frame);
         }
+        const std::string text = ColourTableText(c.input, list);
         if (file == "-") {
-            out << ColourTableText(input, list) << std::flush;
-            if (!out) throw std::runtime_error("Standardausgabe: Schreiben fehlgeschlagen");
-        } else {
-            try {
-                WriteColourTable(file, input, list);
-            } catch (const ColourTableError& e) {
-                throw std::runtime_error(file + ": " + e.what());
-            }
+            c.out << text << std::flush;
+            if (!c.out) throw batch::Failure("Standardausgabe", "Schreiben fehlgeschlagen");
+            return;
+        }
+        try {
+            AtomicFile table(file);
+            table.Write(text);
+            table.Commit();
+        } catch (const std::exception& e) {
+            throw batch::Failure(file, batch::WriteReason(file, e));
         }
     };
 }
@@ -201,7 +277,11 @@ struct StepSpec {
 
 // The steps in the order of the usage text.
 constexpr StepSpec kSteps[] = {
-    {"--sw", {{{"T", ArgKind::Threshold, "Weißgrenze"}}}, "S/W Maker mit Weißgrenze T (0..255)", BlackWhiteStep},
+    {"--sw",
+     {{{"T", ArgKind::Threshold, "Weißgrenze"}}},
+     "S/W Maker mit Weißgrenze T (0..255); schreibt Schwarz\n"
+     "00000000 und Weiß 00FFFFFF, beide mit Alpha 0",
+     BlackWhiteStep},
     {"--replace", {{{"QUELLE", ArgKind::Colour}, {"ZIEL", ArgKind::Colour}}}, "Farbe ersetzen", ReplaceStep},
     {"--swap", {{{"QUELLE", ArgKind::Colour}, {"ZIEL", ArgKind::Colour}}}, "Farben tauschen", SwapStep},
     // The names of kAntiLineDirections, in the order of the AUTO cycles; the tests hold them to the table.
@@ -211,20 +291,32 @@ constexpr StepSpec kSteps[] = {
      "up-right up-left (nach dem Pfeil der Schaltfläche), auto-a, auto-b",
      AntiLineStep},
     {"--anti-escape", {{{"LINIE", ArgKind::Colour}, {"ESCAPE", ArgKind::Colour}}}, "Anti Escape", AntiEscapeStep},
-    {"--multiply", {{{"DATEI", ArgKind::Picture}}}, "mit einem zweiten Bild multiplizieren", MultiplyStep},
+    {"--multiply",
+     {{{"DATEI", ArgKind::Picture}}},
+     "mit einem zweiten Bild multiplizieren (bei anderer\n"
+     "Größe nur die Überdeckung, mit Warnung)",
+     MultiplyStep},
     {"--mark",
      {{{"FARBE", ArgKind::Colour}, {"MARKER", ArgKind::Colour}}},
-     "markierte Ansicht der Farbe (Markerfarbe MARKER)",
+     "markierte Ansicht der Farbe (Markerfarbe MARKER);\n"
+     "ohne die Randmarken des Fensters",
      MarkStep},
     {"--colour-table",
      {{{"DATEI", ArgKind::Target}}},
-     "Farbtabelle des Bildes in diesem Schritt schreiben (- = Standardausgabe)",
+     "Farbtabelle des Bildes in diesem Schritt schreiben\n"
+     "(- = Standardausgabe); nicht mit --output-dir",
      ColourTableStep},
 };
 
 struct Plan {
-    std::string input, output;
+    std::vector<std::string> inputs;  // one in the single form
+    std::string output;               // the single form's
+    std::string output_dir;           // the chapter form's
+    int jobs = 0;                     // 0: every core
     std::vector<Step> steps;
+    std::vector<std::string> tables;   // of --colour-table, but -
+    std::vector<std::string> seconds;  // of --multiply
+    bool chapter = false;
     bool quiet = false;
     bool help = false;
 };
@@ -240,12 +332,36 @@ constexpr Flag kFlags[] = {
     {"--help", "-h", &Plan::help, "diese Hilfe"},
 };
 
-constexpr std::string_view kUsageHead =
-    "Aufruf: orbasel-batch [--quiet] EINGABE [SCHRITT ...] AUSGABE\n"
-    "Liest EINGABE (bmp, jpg, jpeg, ico, emf, wmf), wendet die Schritte der Reihe nach an\n"
-    "und schreibt AUSGABE als 32-Bit-BMP. Farben als #RRGGBB.\n"
-    "\n"
-    "Schritte:\n";
+// Options with a value, anywhere on the command line.
+struct Setting {
+    std::string_view option, value;
+    std::string_view help;
+};
+constexpr Setting kOutputDir{"--output-dir", "ORDNER", "jede DATEI nach ORDNER/NAME.bmp (Kapitel)"};
+constexpr Setting kJobs{"--jobs", "N", "höchstens N Bilder zugleich (Vorgabe: jeder Kern eines)"};
+constexpr Setting kSettings[] = {kOutputDir, kJobs};
+
+std::string UsageHead() {
+    return "Aufruf: orbasel-batch [--quiet] EINGABE [SCHRITT ...] AUSGABE\n"
+           "       orbasel-batch [--quiet] [--jobs N] [SCHRITT ...] --output-dir ORDNER DATEI ...\n"
+           "Liest EINGABE (" +
+           PictureExtensionList() +
+           "), wendet die Schritte der Reihe nach an\n"
+           "und schreibt AUSGABE als 32-Bit-BMP. Mit --output-dir laufen dieselben Schritte\n"
+           "über jede DATEI, auf allen Kernen; jedes Ergebnis kommt unter seinem Namen mit\n"
+           ".bmp nach ORDNER. Eine fehlerhafte Datei hält die anderen nicht auf.\n"
+           "Metadateien (emf, wmf) werden mit 96 dpi gelesen, Symbole (ico) wie für einen\n"
+           "Bildschirm mit 32 Bit Farbtiefe.\n"
+           "\n"
+           "Farben als #RRGGBB oder RRGGBB, immer deckend (Alpha FF). Ein Bildpunkt gleicht\n"
+           "einer Farbe nur mit allen 32 Bit, Alpha eingeschlossen: nach --sw haben Schwarz\n"
+           "und Weiß Alpha 0, daher ändert --sw 128 --replace '#000000' '#FF0000' nichts.\n"
+           "Ein # ohne Anführungszeichen beginnt in der Shell einen Kommentar, zum Beispiel:\n"
+           "  orbasel-batch farbig.bmp --anti-line auto-a '#000000' --multiply linien.bmp neu.bmp\n"
+           "  orbasel-batch --replace '#FF0000' FFFFFF --output-dir fertig seiten/*.bmp\n"
+           "\n"
+           "Schritte:\n";
+}
 constexpr std::string_view kUsageFoot = "Rückgabewert: 0 Erfolg, 1 Datei- oder Verarbeitungsfehler, 2 Aufruffehler.\n";
 
 // "  OPTION ARGS", then the help from a fixed column.
@@ -263,7 +379,7 @@ void AppendUsageLine(std::string& usage, std::string_view left, std::string_view
 }
 
 std::string Usage() {
-    std::string usage(kUsageHead);
+    std::string usage = UsageHead();
     for (const StepSpec& step : kSteps) {
         std::string left(step.option);
         for (const ArgSpec& arg : step.args) {
@@ -274,10 +390,16 @@ std::string Usage() {
         AppendUsageLine(usage, left, step.help);
     }
     usage += '\n';
+    for (const Setting& s : kSettings) AppendUsageLine(usage, std::string(s.option) + " " + std::string(s.value), s.help);
     for (const Flag& flag : kFlags) AppendUsageLine(usage, flag.option, flag.help);
     usage += '\n';
     usage += kUsageFoot;
     return usage;
+}
+
+bool ReadColour(const std::string& text, TColor& colour) {
+    if (text.size() == 6 && text[0] != '#') return ParseHexColor("#" + text, colour);
+    return ParseHexColor(text, colour);
 }
 
 Arg ReadArg(const std::string& option, const ArgSpec& spec, const std::string& text) {
@@ -293,7 +415,7 @@ Arg ReadArg(const std::string& option, const ArgSpec& spec, const std::string& t
             break;
         }
         case ArgKind::Colour:
-            if (!ParseHexColor(text, arg.colour))
+            if (!ReadColour(text, arg.colour))
                 throw UsageError(option + ": Farbe \"" + text + "\" ist nicht in der Form #RRGGBB");
             break;
         case ArgKind::Direction:
@@ -304,54 +426,241 @@ Arg ReadArg(const std::string& option, const ArgSpec& spec, const std::string& t
             break;
         case ArgKind::Picture: {
             struct stat st {};
-            if (stat(text.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-                throw UsageError(option + ": Datei \"" + text + "\" nicht gefunden");
+            if (stat(text.c_str(), &st) != 0) throw UsageError(option + ": " + text + ": " + batch::ErrnoReason(errno, text));
+            if (S_ISDIR(st.st_mode)) throw UsageError(option + ": " + text + ": Ist ein Ordner");
+            if (!S_ISREG(st.st_mode)) throw UsageError(option + ": " + text + ": Keine gewöhnliche Datei");
             break;
         }
         case ArgKind::Target:
+            if (text.empty()) throw UsageError(option + ": leerer Dateiname");
+            break;
         case ArgKind::None:
             break;
     }
     return arg;
 }
 
+bool IsOption(const std::string& word) { return word.rfind("--", 0) == 0; }
+
+// Reads the step whose option is words[i - 1]; i ends after its arguments.
+void ReadStep(const std::vector<std::string>& words, std::size_t& i, Plan& plan) {
+    const std::string& option = words[i - 1];
+    const auto step = std::find_if(std::begin(kSteps), std::end(kSteps),
+                                   [&](const StepSpec& s) { return option == s.option; });
+    if (step == std::end(kSteps)) throw UsageError("unbekannter Schritt \"" + option + "\"");
+    StepArgs step_args;
+    for (std::size_t k = 0; k < step->args.size() && step->args[k].kind != ArgKind::None; ++k) {
+        const ArgSpec& spec = step->args[k];
+        if (i >= words.size() || IsOption(words[i])) throw UsageError(option + ": " + spec.What() + " fehlt");
+        step_args[k] = ReadArg(option, spec, words[i++]);
+        if (spec.kind == ArgKind::Target && step_args[k].text != "-") plan.tables.push_back(step_args[k].text);
+        if (spec.kind == ArgKind::Picture) plan.seconds.push_back(step_args[k].text);
+    }
+    plan.steps.push_back(step->make(step_args));
+}
+
+// Where a file's content would go: symbolic links followed, "." and ".." gone. A file that does
+// not exist yet is its real folder and its name.
+std::string RealPath(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            std::string result(real);
+            std::free(real);
+            return result;
+        }
+        const fs::path p(path);
+        std::error_code ec;
+        if (fs::is_symlink(fs::symlink_status(p, ec))) {
+            const fs::path target = fs::read_symlink(p, ec);
+            if (ec) break;
+            path = (target.is_absolute() ? target : p.parent_path() / target).string();
+            continue;
+        }
+        const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+        if (char* real = realpath(folder.c_str(), nullptr)) {
+            std::string result(real);
+            std::free(real);
+            return (fs::path(result) / p.filename()).string();
+        }
+        break;
+    }
+    return fs::absolute(path).lexically_normal().string();
+}
+
+// The chapter form's result name of an input: its name with .bmp for its extension.
+std::string OutputFor(const std::string& folder, const std::string& input) {
+    const std::string name = fs::path(input).stem().string() + ".bmp";
+    return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+// No step writes over a file the run still reads or another step writes.
+void CheckTargets(const Plan& plan) {
+    struct Named {
+        std::string path, real, what;
+    };
+    std::vector<Named> read;
+    for (const std::string& in : plan.inputs) read.push_back({in, RealPath(in), "die Eingabe"});
+    for (const std::string& s : plan.seconds) read.push_back({s, RealPath(s), "das Bild von --multiply"});
+
+    if (plan.chapter) {
+        std::vector<Named> outputs;
+        for (const std::string& in : plan.inputs) {
+            const std::string out = OutputFor(plan.output_dir, in);
+            const std::string real = RealPath(out);
+            for (const Named& o : outputs)
+                if (o.real == real)
+                    throw UsageError("\"" + o.what + "\" und \"" + in + "\" ergäben beide " + out +
+                                     "; jede Datei braucht ihren eigenen Namen");
+            for (const Named& r : read)
+                if (r.real == real) throw UsageError(out + " würde " + r.what + " " + r.path + " überschreiben");
+            outputs.push_back({out, real, in});
+        }
+        return;
+    }
+    std::vector<Named> written{{plan.output, RealPath(plan.output), "AUSGABE"}};
+    for (const std::string& t : plan.tables) {
+        const std::string real = RealPath(t);
+        for (const Named& r : read)
+            if (r.real == real) throw UsageError("--colour-table " + t + " würde " + r.what + " " + r.path + " überschreiben");
+        for (const Named& w : written)
+            if (w.real == real) throw UsageError("--colour-table " + t + " würde " + w.what + " " + w.path + " überschreiben");
+        written.push_back({t, real, "eine andere Farbtabelle"});
+    }
+}
+
+int ReadJobs(const std::string& text) {
+    std::size_t used = 0;
+    int n = 0;
+    try { n = std::stoi(text, &used); } catch (const std::exception&) { used = 0; }
+    if (used != text.size() || n < 1) throw UsageError("--jobs: \"" + text + "\" ist keine Zahl ab 1");
+    return n;
+}
+
 Plan Parse(const std::vector<std::string>& args) {
     Plan plan;
     std::vector<std::string> words;
-    for (const auto& a : args) {
+    bool jobs_given = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
         const auto flag = std::find_if(std::begin(kFlags), std::end(kFlags),
                                        [&](const Flag& f) { return a == f.option || a == f.alias; });
-        if (flag != std::end(kFlags)) plan.*flag->field = true;
-        else words.push_back(a);
+        if (flag != std::end(kFlags)) {
+            plan.*flag->field = true;
+        } else if (a == kOutputDir.option || a == kJobs.option) {
+            if (i + 1 >= args.size()) throw UsageError(a + ": " + std::string(a == kJobs.option ? kJobs.value : kOutputDir.value) + " fehlt");
+            const std::string& value = args[++i];
+            if (a == kJobs.option) {
+                plan.jobs = ReadJobs(value);
+                jobs_given = true;
+            } else {
+                if (plan.chapter) throw UsageError("--output-dir steht zweimal da");
+                plan.chapter = true;
+                plan.output_dir = value;
+            }
+        } else {
+            words.push_back(a);
+        }
     }
     if (plan.help) return plan;
+
+    if (plan.chapter) {
+        for (std::size_t i = 0; i < words.size();) {
+            if (IsOption(words[i])) {
+                ++i;
+                ReadStep(words, i, plan);
+            } else {
+                plan.inputs.push_back(words[i++]);
+            }
+        }
+        if (plan.inputs.empty()) throw UsageError("DATEI fehlt nach --output-dir");
+        for (const std::string& w : words)
+            if (w == "--colour-table")
+                throw UsageError("--colour-table geht nicht mit --output-dir: jede Datei schriebe dieselbe Tabelle");
+        struct stat st {};
+        if (plan.output_dir.empty() || stat(plan.output_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            throw UsageError("--output-dir: Ordner \"" + plan.output_dir + "\" nicht gefunden");
+        CheckTargets(plan);
+        return plan;
+    }
+
+    if (jobs_given) throw UsageError("--jobs gilt nur mit --output-dir");
     if (words.empty()) throw UsageError("EINGABE und AUSGABE fehlen");
-    if (words.front().rfind("--", 0) == 0) throw UsageError("EINGABE fehlt vor " + words.front());
-    plan.input = words.front();
+    if (IsOption(words.front())) throw UsageError("EINGABE fehlt vor " + words.front());
+    plan.inputs.push_back(words.front());
 
     std::size_t i = 1;
     while (i < words.size()) {
-        const std::string option = words[i++];
-        if (option.rfind("--", 0) != 0) {
-            if (i != words.size()) throw UsageError("unerwartetes Argument \"" + option + "\" vor dem Ende");
-            plan.output = option;
+        const std::string& word = words[i++];
+        if (!IsOption(word)) {
+            if (i != words.size()) throw UsageError("unerwartetes Argument \"" + word + "\" vor dem Ende");
+            plan.output = word;
             break;
         }
-        const auto step = std::find_if(std::begin(kSteps), std::end(kSteps),
-                                       [&](const StepSpec& s) { return option == s.option; });
-        if (step == std::end(kSteps)) throw UsageError("unbekannter Schritt \"" + option + "\"");
-        StepArgs step_args;
-        step_args.input = plan.input;
-        for (std::size_t k = 0; k < step->args.size() && step->args[k].kind != ArgKind::None; ++k) {
-            const ArgSpec& spec = step->args[k];
-            if (i >= words.size() || words[i].rfind("--", 0) == 0)
-                throw UsageError(option + ": " + spec.What() + " fehlt");
-            step_args.arg[k] = ReadArg(option, spec, words[i++]);
-        }
-        plan.steps.push_back(step->make(step_args));
+        ReadStep(words, i, plan);
     }
     if (plan.output.empty()) throw UsageError("AUSGABE fehlt");
+    CheckTargets(plan);
     return plan;
+}
+
+// Load, steps, save: throws Failure naming the file at fault.
+void RunOne(const Plan& plan, const std::string& input, const std::string& output, StepContext& context) {
+    TBitmap32 picture;
+    batch::LoadPicture(picture, input);
+    try {
+        for (const auto& step : plan.steps) step(picture, context);
+    } catch (const batch::Failure&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw batch::Failure(input, batch::ReadReason(input, e));
+    }
+    batch::SavePicture(picture, output);
+}
+
+int CoreCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The chapter form: one picture per worker, so memory grows with the workers, not the files.
+int RunChapter(const Plan& plan, std::ostream& out, Reporter& report) {
+    const std::size_t total = plan.inputs.size();
+    const std::size_t workers = std::min<std::size_t>(plan.jobs > 0 ? plan.jobs : CoreCount(), total);
+    std::atomic<std::size_t> next{0};
+    std::vector<char> failed(total, 0);
+    report.Begin(total);
+    auto work = [&] {
+        for (std::size_t i = next++; i < total; i = next++) {
+            const std::string& input = plan.inputs[i];
+            report.Started(input);
+            StepContext context{input, nullptr, out, report};
+            try {
+                RunOne(plan, input, OutputFor(plan.output_dir, input), context);
+            } catch (const std::exception& e) {
+                failed[i] = 1;
+                report.Message(e.what());
+            }
+            report.Finished();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t k = 1; k < workers; ++k) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    report.End();
+
+    std::string names;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < total; ++i) {
+        if (!failed[i]) continue;
+        names += (count++ == 0 ? "" : ", ") + plan.inputs[i];
+    }
+    if (count == 0) return 0;
+    report.Message(std::to_string(count) + " von " + std::to_string(total) +
+                   (total == 1 ? " Datei" : " Dateien") + " fehlgeschlagen: " + names);
+    return 1;
 }
 
 }  // namespace
@@ -368,18 +677,14 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         out << Usage();
         return 0;
     }
-    std::ostream* progress = terminal && !plan.quiet ? &err : nullptr;
+    const bool progress = terminal && !plan.quiet;
+    Reporter report(err, progress);
+    if (plan.chapter) return RunChapter(plan, out, report);
+    StepContext context{plan.inputs.front(), progress ? &err : nullptr, out, report};
     try {
-        TBitmap32 picture;
-        try {
-            LoadPictureFile(picture, plan.input);
-        } catch (const std::exception& e) {
-            throw std::runtime_error(plan.input + ": " + e.what());
-        }
-        for (const auto& step : plan.steps) step(picture, progress, out);
-        SavePictureFile(picture, plan.output);
+        RunOne(plan, plan.inputs.front(), plan.output, context);
     } catch (const std::exception& e) {
-        err << "orbasel-batch: " << e.what() << "\n";
+        report.Message(e.what());
         return 1;
     }
     return 0;

@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -11,8 +13,21 @@
 #include "fileio/atomic_file.h"
 #include "picture/formats.h"
 
+namespace {
+
+// Qt talks on standard error about the session it runs in (XDG_RUNTIME_DIR, fonts, the platform);
+// none of it concerns the files, and the tool's own messages must stand alone there.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtFatalMsg) return;
+    std::fprintf(stderr, "orbasel-batch: %s\n", message.toLocal8Bit().constData());
+    std::abort();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     orbasel::InstallTemporaryFileCleanup();
+    qInstallMessageHandler(QuietQtMessages);
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
 

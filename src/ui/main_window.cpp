@@ -12,9 +12,16 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "picture/formats.h"
 #include "picture/picture_file.h"
 #include "resources/icons.h"
 #include "settings/settings_store.h"
@@ -30,6 +37,35 @@
 #include "ui/widgets_factory.h"
 
 namespace orbasel {
+
+namespace {
+
+bool HasPictureExtension(const QString& file) {
+    static const QStringList extensions =
+        QString::fromStdString(PictureExtensionList()).split(QStringLiteral(", "));
+    return extensions.contains(QFileInfo(file).suffix().toLower());
+}
+
+// One dropped file is opened whatever it is, as if chosen in the dialog; of several, or of a
+// folder's files in name order, the first picture file.
+QString DroppedPicture(const QMimeData& data) {
+    QStringList files;
+    for (const QUrl& url : data.urls())
+        if (url.isLocalFile()) files << url.toLocalFile();
+    if (files.size() == 1 && !QFileInfo(files.front()).isDir()) return files.front();
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        if (info.isDir()) {
+            for (const QFileInfo& entry : QDir(file).entryInfoList(QDir::Files, QDir::Name))
+                if (HasPictureExtension(entry.fileName())) return entry.absoluteFilePath();
+        } else if (HasPictureExtension(file)) {
+            return file;
+        }
+    }
+    return {};
+}
+
+}  // namespace
 
 namespace {
 
@@ -109,6 +145,16 @@ TMainForm::TMainForm(Dialogs& dialogs, Desktop& desktop, SettingsStore& settings
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, [this] { workspace_.Guard([this] { btn_exit_click(); }); });
+
+    const auto shortcut = [this](QKeySequence keys, bool redo) {
+        auto* s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this, redo] { workspace_.Guard([this, redo] { UndoStep(redo); }); });
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), false);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), true);
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), true);
+    setAcceptDrops(true);
 
     color_form_ = new TColorForm(dialogs, this);
     color_form_->SetPictureColors(
@@ -311,13 +357,25 @@ void TMainForm::btn_open_click() {
     const std::optional<QString> chosen =
         dialogs.FileDialog(this, PictureFileDialog(QStringLiteral("dlg_open"), FileDialogSpec::Mode::Open));
     if (!chosen) return;
-    workspace_.dlg_open_file_name = *chosen;
+    OpenChosenPicture(*chosen);
+}
+
+bool TMainForm::OpenPicture(const QString& file) {
+    // Refused while a long pass runs, as "Bild öffnen" is.
+    if (!btn_open->isEnabled()) return false;
+    workspace_.Guard([&] { OpenChosenPicture(QFileInfo(file).absoluteFilePath()); });
+    return true;
+}
+
+void TMainForm::OpenChosenPicture(const QString& file) {
+    Dialogs& dialogs = workspace_.dialogs;
+    workspace_.dlg_open_file_name = file;
 
     try {
         // Clicks queued on the picture while it was read are thrown away, not replayed on the new one.
         lock_.WhileBusy(view_.img_frame, [&] {
             TBitmap32 picture;
-            LoadPictureFile(picture, QFile::encodeName(*chosen).toStdString(), ScreenPictureOptions(this));
+            LoadPictureFile(picture, QFile::encodeName(file).toStdString(), ScreenPictureOptions(this));
             document_.ReplacePicture(std::move(picture));
             QCoreApplication::processEvents();
         });
@@ -327,6 +385,33 @@ void TMainForm::btn_open_click() {
 
     for (const std::unique_ptr<ToolPanel>& panel : panels_)
         if (!panel->Widget()->isHidden()) panel->OpenEnded();
+}
+
+void TMainForm::UndoStep(bool redo) {
+    // Locked during long passes, as "Bild öffnen" is.
+    if (!btn_open->isEnabled()) return;
+    if (redo ? !document_.CanRedo() : !document_.CanUndo()) return;
+    // A marking is a view of the picture, not an edit of it.
+    for (const std::unique_ptr<ToolPanel>& panel : panels_) panel->RemoveMarking();
+    if (redo)
+        document_.Redo();
+    else
+        document_.Undo();
+    // The picture changed as after an open: the shown panel takes note the same way.
+    for (const std::unique_ptr<ToolPanel>& panel : panels_)
+        if (!panel->Widget()->isHidden()) panel->OpenEnded();
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (btn_open->isEnabled() && !DroppedPicture(*event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    const QString file = DroppedPicture(*event->mimeData());
+    if (file.isEmpty()) return;
+    event->acceptProposedAction();
+    // The drag's source waits for the drop to return; the open may run long and show a box.
+    QTimer::singleShot(0, this, [this, file] { OpenPicture(file); });
 }
 
 void TMainForm::btn_save_click() {

@@ -43,10 +43,15 @@ public:
     PassRunner& Passes() noexcept { return passes_; }
     // The controls a long pass locks.
     const ControlLock& Lock() const noexcept { return lock_; }
+    // Opens a file as if chosen in "Bild öffnen" (a file named on the command line or dropped).
+    // Refused, returning false, while a long pass runs.
+    bool OpenPicture(const QString& file);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -63,6 +68,9 @@ private:
     void ToolsClick(std::size_t tool);
     void btn_exit_click();
     void btn_open_click();
+    void OpenChosenPicture(const QString& file);
+    // Ctrl+Z takes back the last pass or open, Ctrl+Y and Ctrl+Shift+Z redo it.
+    void UndoStep(bool redo);
     void btn_save_click();
     // The colour dialog for a swatch; true when the swatch took the colour chosen.
     bool ColorSelect(ColorSwatch* swatch);

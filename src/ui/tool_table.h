@@ -24,6 +24,8 @@ public:
     virtual void OpenEnded() {}
     // The window changed its size, also while this panel is hidden.
     virtual void WindowResized() {}
+    // The picture is about to be taken back or forward: a marked view must go first.
+    virtual void RemoveMarking() {}
 };
 
 struct ToolRow {

@@ -138,9 +138,11 @@ TEST_F(ColourTableFile, WritesTheBytesAndReplacesAnOldFileWhole) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
 }
 
+// The old table is read-only too: a writable file in a read-only folder is rewritten in place.
 TEST_F(ColourTableFile, ReadOnlyFolderKeepsTheOldFile) {
     const fs::path path = dir_ / "tabelle.txt";
     WriteText(path, "alte Tabelle\r\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     const int code = ExportUnprivileged([&] { WriteColourTable(path.string(), "katze.bmp", List({{0, ""}})); });

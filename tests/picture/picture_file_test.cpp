@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "fileio/atomic_file.h"
 #include "picture/picture_file.h"
@@ -91,22 +95,42 @@ TEST(SavePictureFile, FailureKeepsTheOldFileAndNamesTheFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+// A read-only file in a read-only folder: no temporary file beside it, no rewrite in place.
+// Root may write anywhere, so the save runs as nobody in a child.
 TEST(SavePictureFile, ReadOnlyFolderKeepsTheOldFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "running as root: a read-only folder does not stop the save";
     TempDir dir;
     TBitmap32 b;
     FillPattern(b, 3, 3);
     const auto locked = dir.path() / "locked";
     std::filesystem::create_directory(locked);
     WriteBytes(locked / "old.bmp", "old content");
-    chmod(locked.c_str(), 0555);
-    try {
-        SavePictureFile(b, (locked / "old.bmp").string());
-        ADD_FAILURE() << "no error";
-    } catch (const FileError& e) {
-        EXPECT_EQ(std::string(e.what()), "Datei " + (locked / "old.bmp").string() + " kann nicht erstellt werden");
+    ASSERT_EQ(chmod((locked / "old.bmp").c_str(), 0444), 0);
+    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string target = (locked / "old.bmp").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(255);
+        try {
+            SavePictureFile(b, target);
+            _exit(1);
+        } catch (const FileError& e) {
+            _exit(e.stage() == FileError::Stage::Create && e.error_number() == EACCES &&
+                          std::string(e.what()) == "Datei " + target + " kann nicht erstellt werden"
+                      ? 0
+                      : 2);
+        } catch (...) {
+            _exit(3);
+        }
     }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    chmod(locked.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 255) GTEST_SKIP() << "cannot drop root's rights here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved, 2: another error, 3: not a FileError";
     EXPECT_EQ(ReadBytes(locked / "old.bmp"), "old content");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(locked), {}), 1);
 }
 
 TEST(LoadPictureFile, ExtensionIsMatchedWithoutCase) {

@@ -168,6 +168,10 @@ void ColorAnalyzerPanel::AnotherOpened() {
     ws_.document.ClearFrame();
 }
 
+void ColorAnalyzerPanel::RemoveMarking() {
+    if (w_.btn_markentf->isEnabled()) w_.btn_markentf->click();
+}
+
 void ColorAnalyzerPanel::OpenEnded() {
     // After a failed open a marking may still be shown: bmp_reference keeps the unmarked picture.
     if (!w_.btn_markentf->isEnabled()) ws_.document.RefreshReference();

@@ -51,6 +51,7 @@ public:
     // The marking goes, the arrow cursor comes back, the frame's ticks go.
     void AnotherOpened() override;
     void OpenEnded() override;
+    void RemoveMarking() override;
     void WindowResized() override { FormResize(); }
     // The colour list, counted again first when the picture changed since the last census.
     const ColorList& AnalyzedColors() {

@@ -1,0 +1,141 @@
+#include "batch/messages.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <string_view>
+
+#include "fileio/atomic_file.h"
+#include "picture/picture_file.h"
+
+namespace orbasel::batch {
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// What a reader says after the file's name, in the words of this tool. The readers' own German
+// reasons pass; the texts that come from the system or from libjpeg, in English, do not.
+std::string ReaderText(const std::string& path, std::string text) {
+    if (const std::string named = "Datei " + path + " "; StartsWith(text, named)) {
+        const std::string rest = text.substr(named.size());
+        if (StartsWith(rest, "kann nicht geöffnet werden")) return "Datei kann nicht geöffnet werden";
+        if (StartsWith(rest, "ist keine lesbare Datei")) return "Keine lesbare Datei";
+        if (StartsWith(rest, "ist zu groß für den Speicher")) return kOutOfMemory;
+        if (rest.find("kürzer") != std::string::npos) return "Datei wurde beim Lesen kürzer";
+        if (StartsWith(rest, "kann nicht gelesen werden")) return "Datei kann nicht gelesen werden";
+        return rest;
+    }
+    if (const std::string named = path + ": "; StartsWith(text, named)) text.erase(0, named.size());
+    if (text == "std::bad_alloc" || text.find("allocate") != std::string::npos) return kOutOfMemory;
+    if (text == "read past the end of the data") return "Datei ist abgeschnitten";
+
+    constexpr std::string_view kJpeg = "Ungültige JPEG-Datei";
+    if (StartsWith(text, kJpeg)) {
+        const std::string detail = text.size() > kJpeg.size() + 2 ? text.substr(kJpeg.size() + 2) : "";
+        // The reader's own reasons.
+        for (const std::string_view own : {"Bild ist zu groß", "Datei zu kurz", "zu viele Scans", "Datei ist leer"})
+            if (StartsWith(detail, own)) return std::string(kJpeg) + ": " + detail;
+        // libjpeg's texts, in English.
+        if (detail.find("allocate") != std::string::npos || detail.find("Insufficient memory") != std::string::npos)
+            return kOutOfMemory;
+        if (detail.find("Premature end") != std::string::npos || detail.find("premature end") != std::string::npos)
+            return std::string(kJpeg) + ": Datei endet vorzeitig";
+        if (StartsWith(detail, "Not a JPEG file")) return std::string(kJpeg) + ": keine JPEG-Daten";
+        if (detail.find("Unsupported") != std::string::npos || detail.find("not supported") != std::string::npos)
+            return std::string(kJpeg) + ": Variante wird nicht unterstützt";
+        return std::string(kJpeg);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string ErrnoReason(int error_number, const std::string& path) {
+    switch (error_number) {
+        case ENOENT:
+            // Also when creating: a file that is missing is no reason not to create it.
+            return IsFolder(FolderOf(path)) ? "Datei nicht gefunden" : "Ordner nicht gefunden";
+        case ENOTDIR: return "Ordner nicht gefunden";
+        case EACCES:
+        case EPERM: return "Zugriff verweigert";
+        case EISDIR: return "Ist ein Ordner";
+        case EROFS: return "Schreibgeschütztes Dateisystem";
+        case ENOSPC:
+        case EDQUOT: return "Zu wenig Speicherplatz";
+        case EFBIG: return "Datei zu groß";
+        case ENOMEM: return kOutOfMemory;
+        case EMFILE:
+        case ENFILE: return "Zu viele geöffnete Dateien";
+        case ENAMETOOLONG: return "Dateiname zu lang";
+        case ELOOP: return "Zu viele symbolische Verknüpfungen";
+        case EINVAL: return "Ungültiger Dateiname";
+        case EIO: return "Ein-/Ausgabefehler des Geräts";
+        case EBUSY:
+        case ETXTBSY: return "Datei wird gerade benutzt";
+        default: return "E/A-Fehler " + std::to_string(error_number);
+    }
+}
+
+std::string ReadReason(const std::string& path, const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return kOutOfMemory;
+    return ReaderText(path, error.what());
+}
+
+std::string WriteReason(const std::string& path, const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return kOutOfMemory;
+    const auto* file_error = dynamic_cast<const FileError*>(&error);
+    if (file_error == nullptr) return error.what();
+    const int e = file_error->error_number();
+    switch (file_error->stage()) {
+        case FileError::Stage::Create:
+            if (e == EFBIG) return "Datei kann nicht erstellt werden: Bild zu groß für eine BMP-Datei";
+            return "Datei kann nicht erstellt werden: " + ErrnoReason(e, path);
+        case FileError::Stage::Write:
+            return "Fehler beim Schreiben: " + (e == 0 ? std::string("Zu wenig Speicherplatz") : ErrnoReason(e, path));
+        case FileError::Stage::Close:
+            break;
+    }
+    return "Fehler beim Schließen: " + ErrnoReason(e, path);
+}
+
+void LoadPicture(TBitmap32& buffer, const std::string& path) {
+    // The reader's messages carry the system's English text of a failed open: open it here first.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw Failure(path, ErrnoReason(errno, path));
+    struct stat st {};
+    const bool ok = fstat(fd, &st) == 0;
+    close(fd);
+    if (ok && S_ISDIR(st.st_mode)) throw Failure(path, "Ist ein Ordner");
+    if (ok && !S_ISREG(st.st_mode)) throw Failure(path, "Keine gewöhnliche Datei");
+    try {
+        LoadPictureFile(buffer, path);
+    } catch (const std::exception& e) {
+        throw Failure(path, ReadReason(path, e));
+    }
+}
+
+void SavePicture(const TBitmap32& buffer, const std::string& path) {
+    try {
+        SavePictureFile(buffer, path);
+    } catch (const std::exception& e) {
+        throw Failure(path, WriteReason(path, e));
+    }
+}
+
+}  // namespace orbasel::batch
