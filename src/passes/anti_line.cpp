@@ -1,10 +1,13 @@
 // Anti Line: line pixels take the colour of their neighbour at (x+dx, y+dy). The scan runs so that
 // every neighbour is visited after the pixel that reads it, so the pass reads only values from
 // before the pass: in place, the colour advances exactly one pixel, as if updated from a copy.
+#include <cstdint>
 #include <cstdlib>
 
+#include "passes/directions.h"
 #include "passes/passes.h"
-#include "passes/row_scan.h"
+#include "passes/row_driver.h"
+#include "passes/row_search.h"
 
 namespace orbasel {
 
@@ -14,80 +17,67 @@ PassResult AntiLinePass(TBitmap32& picture, int dx, int dy, TColor32 line, PassF
     const int w = picture.Width();
     const int h = picture.Height();
     // Pixels whose neighbour lies outside keep their colour; in this scan order they are the last
-    // of each row and the last row, so the loops leave them out.
-    const int columns = w - std::abs(dx);
-    const int rows = h - std::abs(dy);
-    if (columns <= 0 || rows <= 0) return result;
-    const int x_first = dx < 0 ? w - 1 : 0;
-    const int x_last = dx < 0 ? w - columns : columns - 1;
-    const int y_first = dy < 0 ? h - 1 : 0;
-    const int y_step = dy < 0 ? -1 : 1;
-    auto is_line = [line](TColor32 p) { return p == line; };
-    auto beyond = [&](int x) { return dx < 0 ? x < x_last : x > x_last; };
-
-    int y = y_first;
-    for (int row = 0; row < rows; ++row, y += y_step) {
-        for (int x = x_first;;) {
-            if (picture.ReadPixel(x, y) == line) {
-                const TColor32 neighbour = picture.ReadPixel(x + dx, y + dy);
-                if (neighbour != line) {
-                    picture.WritePixel(x, y, neighbour);
-                    ++result.pixels_written;
-                }
-            }
-            // The test follows the step: a request skips the rest of this row only.
-            if (frame.Terminated()) {
-                result.terminated = true;
-                break;
-            }
-            // Up to the next line pixel every step does nothing. The scan tests before each pixel,
-            // which is the test after the step before it.
-            x = dx < 0 ? scan::Backward(picture, x - 1, y, frame, is_line)
-                       : scan::Forward(picture, x + 1, y, frame, is_line);
-            if (frame.Terminated()) {
-                result.terminated = true;
-                break;
-            }
-            if (beyond(x)) break;
+    // of each row and the last row, so the scan leaves them out.
+    RowPlan plan;
+    plan.columns = w - std::abs(dx);
+    plan.rows = h - std::abs(dy);
+    if (plan.columns <= 0 || plan.rows <= 0) return result;
+    plan.first_row = dy < 0 ? h - 1 : 0;
+    plan.row_step = dy < 0 ? -1 : 1;
+    plan.tests = TerminateTests::AfterEachStep;
+    plan.hooks = false;
+    auto is_line = [line](std::uint32_t p) { return p == line.value; };
+    // Up to the next line pixel every step does nothing, so the scan jumps from one to the next.
+    auto step = [&](std::span<TColor32> row, std::size_t x, int y) {
+        const TColor32 neighbour = picture.ReadPixel(static_cast<int>(x) + dx, y + dy);
+        if (neighbour != line) {
+            row[x] = neighbour;
+            ++result.pixels_written;
         }
-    }
+    };
+    result.terminated = DriveRows(picture, plan, frame, [&](int y, std::span<TColor32> row, std::size_t steps) {
+        if (dx < 0) {
+            // Right to left, from the last column: the steps cover columns [first, width).
+            const std::size_t first = row.size() - steps;
+            for (std::size_t x = rows::FindBackFrom(row, row.size() - 1, is_line); x != SIZE_MAX && x >= first;
+                 x = x == 0 ? SIZE_MAX : rows::FindBackFrom(row, x - 1, is_line))
+                step(row, x, y);
+        } else {
+            const std::span<const TColor32> visited = std::span<const TColor32>(row).first(steps);
+            for (std::size_t x = rows::FindFrom(visited, 0, is_line); x < steps; x = rows::FindFrom(visited, x + 1, is_line))
+                step(row, x, y);
+        }
+    });
     return result;
 }
 
 std::size_t CountLineColorPixels(const TBitmap32& picture, TColor32 line) noexcept {
     std::size_t count = 0;
-    for (int y = 0; y < picture.Height(); ++y) count += scan::CountInRow(picture, y, line);
+    for (int y = 0; y < picture.Height(); ++y) count += rows::Count(RowSpan(picture, y, picture.Width()), line);
     return count;
 }
 
 bool LineColorPresent(const TBitmap32& picture, TColor32 line) noexcept {
-    const PassFrame& never = scan::NeverTerminated();
-    const int w = picture.Width();
-    for (int y = 0; y < picture.Height(); ++y)
-        if (scan::Forward(picture, 0, y, never, [line](TColor32 p) { return p == line; }) < w) return true;
+    for (int y = 0; y < picture.Height(); ++y) {
+        const std::span<const TColor32> row = RowSpan(picture, y, picture.Width());
+        if (rows::FindValue(row, 0, line) < row.size()) return true;
+    }
     return false;
 }
 
-namespace {
-struct Step {
-    int dx, dy;
-};
-constexpr Step kCycleA[4] = {{-1, 0}, {+1, 0}, {0, -1}, {0, +1}};     // right, left, down, up
-constexpr Step kCycleB[4] = {{-1, -1}, {+1, -1}, {-1, +1}, {+1, +1}};  // down-right, down-left, up-right, up-left
-}  // namespace
-
 AutoResult RunAntiLineAuto(TBitmap32& picture, AntiLineAuto mode, TColor32 line, PassFrame& frame) {
-    const Step* cycle = mode == AntiLineAuto::A ? kCycleA : kCycleB;
+    const auto& cycle = mode == AntiLineAuto::A ? kAutoCycleA : kAutoCycleB;
     AutoResult result;
     for (bool again = true; again;) {
         const std::size_t before = CountLineColorPixels(picture, line);
-        for (int i = 0; i < 4; ++i) {
+        for (const AntiLineDirection direction : cycle) {
             if (frame.Terminated()) result.total.terminated = true;
             if (result.total.terminated || !LineColorPresent(picture, line)) {
                 again = false;
                 break;
             }
-            const PassResult pass = AntiLinePass(picture, cycle[i].dx, cycle[i].dy, line, frame);
+            const AntiLineDirectionInfo& d = DirectionInfo(direction);
+            const PassResult pass = AntiLinePass(picture, d.dx, d.dy, line, frame);
             result.total.pixels_written += pass.pixels_written;
             result.total.terminated = result.total.terminated || pass.terminated;
             ++result.passes;

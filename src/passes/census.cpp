@@ -6,7 +6,8 @@
 #include <memory>
 
 #include "passes/colour_list.h"
-#include "passes/row_scan.h"
+#include "passes/row_driver.h"
+#include "passes/row_search.h"
 
 namespace orbasel {
 
@@ -37,27 +38,16 @@ PassResult AnalyzeColors(const TBitmap32& picture, ColorList& list, PassFrame& f
     PassResult result;
     list.Clear();
     SeenColours seen;
-    const int w = picture.Width();
-    const int h = picture.Height();
-    for (int y = 0; y < h; ++y) {
-        if (frame.Terminated()) {
-            result.terminated = true;
-            break;
-        }
-        frame.RowStep(y);
-        for (int x = 0; x < w;) {
-            if (frame.Terminated()) {
-                result.terminated = true;
-                break;
-            }
-            const TColor32 p = picture.ReadPixel(x, y);
-            const TColor c = Color32ToWinColor(p);
-            if (seen.Insert(c)) list.Append(c);
-            // The rest of a run of one value holds nothing new; the scan tests the request per pixel.
-            x = scan::Forward(picture, x + 1, y, frame, [p](TColor32 q) { return q != p; });
-        }
-        frame.UpdatePoint(y);
-    }
+    result.terminated = DriveRowsForward(picture, picture.Height(), picture.Width(), TerminateTests::RowAndPixel, frame,
+                                         [&](int, std::span<const TColor32> row) {
+                                             for (std::size_t x = 0; x < row.size();) {
+                                                 const TColor32 p = row[x];
+                                                 const TColor c = Color32ToWinColor(p);
+                                                 if (seen.Insert(c)) list.Append(c);
+                                                 // The rest of a run of one value holds nothing new.
+                                                 x = rows::RunEnd(row, x + 1, p);
+                                             }
+                                         });
     return result;
 }
 
