@@ -12,6 +12,7 @@
 
 #include "passes/passes.h"
 #include "passes/row_driver.h"
+#include "passes/row_search.h"
 
 namespace orbasel {
 
@@ -95,8 +96,8 @@ public:
         std::fill(out, out + stride_, Word{0});
         ++out;
         const std::span<const TColor32> row = RowSpan(picture_, r, w_);
-        for (std::size_t u = 0; u < row.size(); ++u)
-            if (row[u] == line_) out[u / kBits] |= Word{1} << (u % kBits);
+        for (std::size_t u = rows::FindValue(row, 0, line_); u < row.size(); u = rows::FindValue(row, u + 1, line_))
+            out[u / kBits] |= Word{1} << (u % kBits);
     }
 
 private:
@@ -112,23 +113,41 @@ private:
 
 using Word = LineBits::Word;
 
-// The word of positions of row y where test T of pattern P holds, made from the pattern table
-// itself, so the word-wise test is the table's test by construction.
+// The cells of columns x-1 .. x+2 and rows y-1 .. y+2 around the positions of a word, each as a
+// word of bits; only the cells some pattern tests are read.
+constexpr int CellIndex(int dx, int dy) noexcept { return (dy + 1) * 4 + dx + 1; }
+constexpr std::array<bool, 16> kCellTested = [] {
+    std::array<bool, 16> used{};
+    for (const Pattern& pattern : kPatterns)
+        for (int t = 0; t < pattern.count; ++t) used[static_cast<std::size_t>(CellIndex(pattern.tests[t].dx, pattern.tests[t].dy))] = true;
+    return used;
+}();
+using Cells = std::array<Word, 16>;
+
+template <std::size_t... C>
+Cells ReadCells(const LineBits& bits, int y, int k, std::index_sequence<C...>) noexcept {
+    Cells cells{};
+    ((kCellTested[C] ? cells[C] = bits.At<static_cast<int>(C % 4) - 1>(y + static_cast<int>(C / 4) - 1, k) : Word{0}), ...);
+    return cells;
+}
+
+// The positions where test T of pattern P holds, made from the pattern table itself, so the
+// word-wise test is the table's test by construction.
 template <std::size_t P, std::size_t T>
-Word TestHolds(const LineBits& bits, int y, int k) noexcept {
+Word TestHolds(const Cells& cells) noexcept {
     constexpr Test test = kPatterns[P].tests[T];
-    const Word line = bits.At<test.dx>(y + test.dy, k);
+    const Word line = cells[static_cast<std::size_t>(CellIndex(test.dx, test.dy))];
     return test.line ? line : static_cast<Word>(~line);
 }
 
 template <std::size_t P, std::size_t... T>
-Word PatternFires(const LineBits& bits, int y, int k, std::index_sequence<T...>) noexcept {
-    return (TestHolds<P, T>(bits, y, k) & ...);
+Word PatternFires(const Cells& cells, std::index_sequence<T...>) noexcept {
+    return (TestHolds<P, T>(cells) & ...);
 }
 
 template <std::size_t... P>
-std::array<Word, sizeof...(P)> AllFires(const LineBits& bits, int y, int k, std::index_sequence<P...>) noexcept {
-    return {PatternFires<P>(bits, y, k, std::make_index_sequence<static_cast<std::size_t>(kPatterns[P].count)>())...};
+std::array<Word, sizeof...(P)> AllFires(const Cells& cells, std::index_sequence<P...>) noexcept {
+    return {PatternFires<P>(cells, std::make_index_sequence<static_cast<std::size_t>(kPatterns[P].count)>())...};
 }
 
 // Row y by whole words of positions. With an escape colour other than the line colour no fill
@@ -139,7 +158,8 @@ void BitsRow(TBitmap32& picture, LineBits& bits, int y, int w, TColor32 line, TC
     constexpr int kBits = LineBits::kBits;
     const bool feeds_back = escape == line;
     for (int k = 0; k < bits.Words(); ++k) {
-        const auto fires = AllFires(bits, y, k, std::make_index_sequence<std::size(kPatterns)>());
+        const Cells cells = ReadCells(bits, y, k, std::make_index_sequence<16>());
+        const auto fires = AllFires(cells, std::make_index_sequence<std::size(kPatterns)>());
         const int x0 = k * kBits;
         if (!feeds_back) {
             for (std::size_t p = 0; p < fires.size(); ++p)

@@ -26,7 +26,7 @@ PassResult AntiLinePass(TBitmap32& picture, int dx, int dy, TColor32 line, PassF
     plan.row_step = dy < 0 ? -1 : 1;
     plan.tests = TerminateTests::AfterEachStep;
     plan.hooks = false;
-    auto is_line = [line](std::uint32_t p) { return p == line.value; };
+    auto is_line = [line](auto p) { return p == line.value; };
     // Up to the next line pixel every step does nothing, so the scan jumps from one to the next.
     auto step = [&](std::span<TColor32> row, std::size_t x, int y) {
         const TColor32 neighbour = picture.ReadPixel(static_cast<int>(x) + dx, y + dy);

@@ -22,7 +22,7 @@ PassResult ReplaceColor(TBitmap32& picture, TColor32 source, TColor32 dest, Pass
 
 PassResult SwapColors(TBitmap32& picture, TColor32 source, TColor32 dest, PassFrame& frame) {
     PassResult result;
-    auto either = [&](std::uint32_t p) { return p == source.value || p == dest.value; };
+    auto either = [&](auto p) { return (p == source.value) | (p == dest.value); };
     DriveRowsForward(picture, picture.Height(), picture.Width(), TerminateTests::None, frame,
                      [&](int, std::span<TColor32> row) {
                          for (std::size_t x = rows::FindFrom(row, 0, either); x < row.size();

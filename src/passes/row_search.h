@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "colour/colour.h"
@@ -14,33 +15,45 @@ namespace orbasel::rows {
 
 inline constexpr std::size_t kBlock = 8;
 
+// Four pixel values side by side; the compiler maps its operations onto the target's vector
+// compares (SSE2 on every x86-64) or, without them, onto plain ones.
+using Lanes = std::uint32_t __attribute__((vector_size(16)));
+using Halves = std::uint64_t __attribute__((vector_size(16)));
+
+inline Lanes LoadLanes(const TColor32* p) noexcept {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// True when hit holds for one of the kBlock pixels from p. hit takes a value or Lanes.
+template <typename Hit>
+inline bool AnyInBlock(const TColor32* p, Hit hit) noexcept {
+    const Halves m = reinterpret_cast<Halves>(hit(LoadLanes(p)) | hit(LoadLanes(p + 4)));
+    return (m[0] | m[1]) != 0;
+}
+
 // The first index i >= from with hit(row[i].value), or row.size().
 template <typename Hit>
 inline std::size_t FindFrom(std::span<const TColor32> row, std::size_t from, Hit hit) noexcept {
     const TColor32* p = row.data();
     const std::size_t n = row.size();
     std::size_t i = from;
-    for (; i + kBlock <= n; i += kBlock) {
-        unsigned any = 0;
-        for (std::size_t k = 0; k < kBlock; ++k) any |= hit(p[i + k].value) ? 1u : 0u;
-        if (any != 0) break;
-    }
+    for (; i + kBlock <= n; i += kBlock)
+        if (AnyInBlock(p + i, hit)) break;
     for (; i < n; ++i)
         if (hit(p[i].value)) return i;
     return n;
 }
 
-// The last index i <= from with hit(row[i].value), or -1 as an index (SIZE_MAX).
+// The last index i <= from with hit(row[i].value), or SIZE_MAX when there is none.
 template <typename Hit>
 inline std::size_t FindBackFrom(std::span<const TColor32> row, std::size_t from, Hit hit) noexcept {
     const TColor32* p = row.data();
     if (row.empty()) return SIZE_MAX;
     std::size_t end = (from < row.size() ? from : row.size() - 1) + 1;  // one past the last index looked at
-    for (; end >= kBlock; end -= kBlock) {
-        unsigned any = 0;
-        for (std::size_t k = 0; k < kBlock; ++k) any |= hit(p[end - kBlock + k].value) ? 1u : 0u;
-        if (any != 0) break;
-    }
+    for (; end >= kBlock; end -= kBlock)
+        if (AnyInBlock(p + end - kBlock, hit)) break;
     while (end > 0) {
         --end;
         if (hit(p[end].value)) return end;
@@ -49,12 +62,12 @@ inline std::size_t FindBackFrom(std::span<const TColor32> row, std::size_t from,
 }
 
 inline std::size_t FindValue(std::span<const TColor32> row, std::size_t from, TColor32 v) noexcept {
-    return FindFrom(row, from, [v](std::uint32_t p) { return p == v.value; });
+    return FindFrom(row, from, [v](auto p) { return p == v.value; });
 }
 
 // The end of the run of v that covers `from`: the first index from it on whose pixel is not v.
 inline std::size_t RunEnd(std::span<const TColor32> row, std::size_t from, TColor32 v) noexcept {
-    return FindFrom(row, from, [v](std::uint32_t p) { return p != v.value; });
+    return FindFrom(row, from, [v](auto p) { return p != v.value; });
 }
 
 inline std::size_t Count(std::span<const TColor32> row, TColor32 v) noexcept {
