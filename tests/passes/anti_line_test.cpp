@@ -150,6 +150,37 @@ TEST(AntiLine, AutoBUsesTheDiagonals) {
     EXPECT_EQ(b.ReadPixel(1, 0).value, L);
 }
 
+TEST(AntiLine, AutoRunsItsFourPassesInTheirOrder) {
+    // Pictures whose result differs under every other order of the same four passes.
+    struct Case {
+        AntiLineAuto mode;
+        std::vector<std::uint32_t> before, after;
+    };
+    const Case cases[] = {
+        {AntiLineAuto::A,
+         {L, R, L,  //
+          L, L, B,  //
+          B, L, R},
+         {R, R, R,  //
+          R, B, B,  //
+          B, B, R}},
+        {AntiLineAuto::B,
+         {L, L, R,  //
+          R, L, B,  //
+          B, L, L},
+         {R, R, R,  //
+          R, R, B,  //
+          B, R, R}},
+    };
+    for (const Case& c : cases) {
+        TBitmap32 b;
+        Load(b, 3, 3, c.before);
+        NullFrame frame;
+        RunAntiLineAuto(b, c.mode, TColor32{L}, frame);
+        EXPECT_EQ(Pixels(b), c.after) << (c.mode == AntiLineAuto::A ? "AUTO A" : "AUTO B");
+    }
+}
+
 TEST(AntiLine, NeighbourValueIsCopiedWithItsAlpha) {
     TBitmap32 b;
     Load(b, 2, 1, {0x12345678, L});
