@@ -1,8 +1,11 @@
 // Anti Line: line pixels take the colour of their neighbour at (x+dx, y+dy). The scan runs so that
 // every neighbour is visited after the pixel that reads it, so the pass reads only values from
 // before the pass: in place, the colour advances exactly one pixel, as if updated from a copy.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
+#include <vector>
 
 #include "passes/directions.h"
 #include "passes/passes.h"
@@ -11,7 +14,48 @@
 
 namespace orbasel {
 
-PassResult AntiLinePass(TBitmap32& picture, int dx, int dy, TColor32 line, PassFrame& frame) {
+namespace {
+
+// For the AUTO runs: which stretches of which rows still hold line pixels. A pass never makes a
+// line pixel (it writes only neighbours that are not the line colour), so a stretch without one
+// stays without, and a pass need look only at the stretches marked. The marks are kept by the
+// passes that use them, from one pass to the next; the window locks the picture meanwhile.
+class LineStretches {
+public:
+    static constexpr int kStretch = 64;
+
+    LineStretches(const TBitmap32& picture, TColor32 line)
+        : per_row_((picture.Width() + kStretch - 1) / kStretch),
+          marks_(static_cast<std::size_t>(per_row_) * static_cast<std::size_t>(picture.Height()), 0) {
+        for (int y = 0; y < picture.Height(); ++y) {
+            const std::span<const TColor32> row = RowSpan(picture, y, picture.Width());
+            for (int s = 0; s < per_row_; ++s) {
+                const std::size_t n = rows::Count(Stretch(row, s), line);
+                count_ += n;
+                Mark(y, s) = n > 0;
+            }
+        }
+    }
+
+    int PerRow() const noexcept { return per_row_; }
+    std::size_t Count() const noexcept { return count_; }
+    void Remove(std::size_t pixels) noexcept { count_ -= pixels; }
+    std::uint8_t& Mark(int y, int s) noexcept {
+        return marks_[static_cast<std::size_t>(y) * static_cast<std::size_t>(per_row_) + static_cast<std::size_t>(s)];
+    }
+    template <typename Pixel>
+    static std::span<Pixel> Stretch(std::span<Pixel> row, int s) noexcept {
+        const std::size_t begin = static_cast<std::size_t>(s) * kStretch;
+        return row.subspan(begin, std::min<std::size_t>(kStretch, row.size() - begin));
+    }
+
+private:
+    int per_row_;
+    std::vector<std::uint8_t> marks_;
+    std::size_t count_ = 0;
+};
+
+PassResult RunPass(TBitmap32& picture, int dx, int dy, TColor32 line, PassFrame& frame, LineStretches* stretches) {
     PassResult result;
     if (dx < -1 || dx > 1 || dy < -1 || dy > 1 || (dx == 0 && dy == 0)) return result;
     const int w = picture.Width();
@@ -27,7 +71,6 @@ PassResult AntiLinePass(TBitmap32& picture, int dx, int dy, TColor32 line, PassF
     plan.tests = TerminateTests::AfterEachStep;
     plan.hooks = false;
     auto is_line = [line](auto p) { return p == line.value; };
-    // Up to the next line pixel every step does nothing, so the scan jumps from one to the next.
     auto step = [&](std::span<TColor32> row, std::size_t x, int y) {
         const TColor32 neighbour = picture.ReadPixel(static_cast<int>(x) + dx, y + dy);
         if (neighbour != line) {
@@ -35,20 +78,50 @@ PassResult AntiLinePass(TBitmap32& picture, int dx, int dy, TColor32 line, PassF
             ++result.pixels_written;
         }
     };
-    result.terminated = DriveRows(picture, plan, frame, [&](int y, std::span<TColor32> row, std::size_t steps) {
+    // The steps over columns [lo, hi) of the row, in the scan's order. Up to the next line pixel
+    // every step does nothing, so the scan jumps from one to the next.
+    auto scan = [&](std::span<TColor32> row, std::size_t lo, std::size_t hi, int y) {
+        if (lo >= hi) return;
         if (dx < 0) {
-            // Right to left, from the last column: the steps cover columns [first, width).
-            const std::size_t first = row.size() - steps;
-            for (std::size_t x = rows::FindBackFrom(row, row.size() - 1, is_line); x != SIZE_MAX && x >= first;
+            for (std::size_t x = rows::FindBackFrom(row, hi - 1, is_line); x != SIZE_MAX && x >= lo;
                  x = x == 0 ? SIZE_MAX : rows::FindBackFrom(row, x - 1, is_line))
                 step(row, x, y);
         } else {
-            const std::span<const TColor32> visited = std::span<const TColor32>(row).first(steps);
-            for (std::size_t x = rows::FindFrom(visited, 0, is_line); x < steps; x = rows::FindFrom(visited, x + 1, is_line))
+            const std::span<const TColor32> visited = std::span<const TColor32>(row).first(hi);
+            for (std::size_t x = rows::FindFrom(visited, lo, is_line); x < hi; x = rows::FindFrom(visited, x + 1, is_line))
                 step(row, x, y);
         }
+    };
+    const std::size_t columns = static_cast<std::size_t>(plan.columns);
+    result.terminated = DriveRows(picture, plan, frame, [&](int y, std::span<TColor32> row, std::size_t steps) {
+        // Right to left the steps begin at the last column, left to right at the first.
+        const std::size_t lo = dx < 0 ? row.size() - steps : 0;
+        const std::size_t hi = dx < 0 ? row.size() : steps;
+        if (stretches == nullptr || steps < columns) {
+            scan(row, lo, hi, y);
+            return;
+        }
+        // The same steps in the same order, less those in stretches without a line pixel.
+        const int n = stretches->PerRow();
+        for (int i = 0; i < n; ++i) {
+            const int s = dx < 0 ? n - 1 - i : i;
+            std::uint8_t& mark = stretches->Mark(y, s);
+            if (mark == 0) continue;
+            const std::size_t begin = static_cast<std::size_t>(s) * LineStretches::kStretch;
+            const std::size_t end = std::min(begin + LineStretches::kStretch, row.size());
+            scan(row, std::max(begin, lo), std::min(end, hi), y);
+            const std::span<const TColor32> stretch = LineStretches::Stretch(std::span<const TColor32>(row), s);
+            mark = rows::FindValue(stretch, 0, line) < stretch.size();
+        }
     });
+    if (stretches != nullptr) stretches->Remove(result.pixels_written);
     return result;
+}
+
+}  // namespace
+
+PassResult AntiLinePass(TBitmap32& picture, int dx, int dy, TColor32 line, PassFrame& frame) {
+    return RunPass(picture, dx, dy, line, frame, nullptr);
 }
 
 std::size_t CountLineColorPixels(const TBitmap32& picture, TColor32 line) noexcept {
@@ -68,24 +141,27 @@ bool LineColorPresent(const TBitmap32& picture, TColor32 line) noexcept {
 AutoResult RunAntiLineAuto(TBitmap32& picture, AntiLineAuto mode, TColor32 line, PassFrame& frame) {
     const auto& cycle = mode == AntiLineAuto::A ? kAutoCycleA : kAutoCycleB;
     AutoResult result;
+    // Every pixel a pass writes was a line pixel and is one no more: the count follows the passes,
+    // and the presence test is a count above zero.
+    LineStretches stretches(picture, line);
     for (bool again = true; again;) {
-        const std::size_t before = CountLineColorPixels(picture, line);
+        const std::size_t before = stretches.Count();
         for (const AntiLineDirection direction : cycle) {
             if (frame.Terminated()) result.total.terminated = true;
-            if (result.total.terminated || !LineColorPresent(picture, line)) {
+            if (result.total.terminated || stretches.Count() == 0) {
                 again = false;
                 break;
             }
             const AntiLineDirectionInfo& d = DirectionInfo(direction);
-            const PassResult pass = AntiLinePass(picture, d.dx, d.dy, line, frame);
+            const PassResult pass = RunPass(picture, d.dx, d.dy, line, frame, &stretches);
             result.total.pixels_written += pass.pixels_written;
             result.total.terminated = result.total.terminated || pass.terminated;
             ++result.passes;
             frame.PassDone();
         }
-        if (again) again = CountLineColorPixels(picture, line) != before;
+        if (again) again = stretches.Count() != before;
     }
-    result.line_left = LineColorPresent(picture, line);
+    result.line_left = stretches.Count() > 0;
     return result;
 }
 
