@@ -249,6 +249,20 @@ void BM_AutoA(benchmark::State& state) {
 }
 BENCHMARK(BM_AutoA)->Unit(benchmark::kMillisecond);
 
+void BM_AutoB(benchmark::State& state) {
+    NullFrame f;
+    int passes = 0;
+    bool left = true;
+    MeasureOnPage(state, [&](Pictures& p) {
+        const AutoResult r = RunAntiLineAuto(p.page, AntiLineAuto::B, kLine, f);
+        passes = r.passes;
+        left = r.line_left;
+    });
+    state.counters["passes"] = passes;
+    state.counters["line_left"] = left;
+}
+BENCHMARK(BM_AutoB)->Unit(benchmark::kMillisecond);
+
 void BM_CountLineColourPixels(benchmark::State& state) {
     std::size_t n = 0;
     MeasureOnPage(state, [&](Pictures& p) { n = CountLineColorPixels(p.page, kLine); });

@@ -22,7 +22,7 @@ namespace {
 // passes that use them, from one pass to the next; the window locks the picture meanwhile.
 class LineStretches {
 public:
-    static constexpr int kStretch = 64;
+    static constexpr int kStretch = 32;
 
     LineStretches(const TBitmap32& picture, TColor32 line)
         : per_row_((picture.Width() + kStretch - 1) / kStretch),

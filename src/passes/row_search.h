@@ -4,6 +4,7 @@
 // one branch (the compiler turns the block into vector compares) and look at single pixels only
 // in the block that holds the find, and in the tail shorter than a block.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -71,9 +72,19 @@ inline std::size_t RunEnd(std::span<const TColor32> row, std::size_t from, TColo
 }
 
 inline std::size_t Count(std::span<const TColor32> row, TColor32 v) noexcept {
-    std::size_t n = 0;
-    for (const TColor32 p : row) n += p == v;
-    return n;
+    const TColor32* p = row.data();
+    const std::size_t n = row.size();
+    std::size_t i = 0, count = 0;
+    while (i + kBlock <= n) {
+        // A hit is -1 in its lane; lanes hold at most 2^31 - 1 blocks' worth before they are summed.
+        using Hits = decltype(LoadLanes(p) == v.value);
+        Hits hits{};
+        const std::size_t stop = std::min(n - (n - i) % kBlock, i + (std::size_t{1} << 30));
+        for (; i < stop; i += kBlock) hits -= (LoadLanes(p + i) == v.value) + (LoadLanes(p + i + 4) == v.value);
+        for (int k = 0; k < 4; ++k) count += static_cast<std::uint32_t>(hits[k]);
+    }
+    for (; i < n; ++i) count += p[i] == v;
+    return count;
 }
 
 }  // namespace orbasel::rows
