@@ -57,7 +57,7 @@ PassResult MarkColor(TBitmap32& work, TBitmap32& frame_buffer, const TBitmap32& 
                                         : inside           ? rows::RunEnd(ref, x + 1, p)
                                                            : row.size();
                 result.pixels_written += end - x;
-                std::fill(row.begin() + static_cast<std::ptrdiff_t>(x), row.begin() + static_cast<std::ptrdiff_t>(end), out);
+                rows::Fill(row.subspan(x, end - x), out);
                 if (marked) {
                     row_marked = true;
                     for (; x < end; ++x)

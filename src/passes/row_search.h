@@ -1,5 +1,5 @@
 #pragma once
-// Searches along a row handed over by the row driver. Line art is long runs of one value, so
+// Searches (and a fill) along a row handed over by the row driver. Line art is long runs of one value, so
 // most of a pass is looking for the next pixel that matters: these test a block of pixels with
 // one branch (the compiler turns the block into vector compares) and look at single pixels only
 // in the block that holds the find, and in the tail shorter than a block.
@@ -69,6 +69,16 @@ inline std::size_t FindValue(std::span<const TColor32> row, std::size_t from, TC
 // The end of the run of v that covers `from`: the first index from it on whose pixel is not v.
 inline std::size_t RunEnd(std::span<const TColor32> row, std::size_t from, TColor32 v) noexcept {
     return FindFrom(row, from, [v](auto p) { return p != v.value; });
+}
+
+// Every pixel of the stretch becomes v, four at a time.
+inline void Fill(std::span<TColor32> stretch, TColor32 v) noexcept {
+    TColor32* p = stretch.data();
+    const std::size_t n = stretch.size();
+    const Lanes four = {v.value, v.value, v.value, v.value};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(p + i, &four, sizeof four);
+    for (; i < n; ++i) p[i] = v;
 }
 
 inline std::size_t Count(std::span<const TColor32> row, TColor32 v) noexcept {
