@@ -55,6 +55,8 @@ private:
     std::size_t count_ = 0;
 };
 
+constexpr int kRowsAhead = 4;
+
 PassResult RunPass(TBitmap32& picture, int dx, int dy, TColor32 line, PassFrame& frame, LineStretches* stretches) {
     PassResult result;
     if (dx < -1 || dx > 1 || dy < -1 || dy > 1 || (dx == 0 && dy == 0)) return result;
@@ -103,6 +105,18 @@ PassResult RunPass(TBitmap32& picture, int dx, int dy, TColor32 line, PassFrame&
         }
         // The same steps in the same order, less those in stretches without a line pixel.
         const int n = stretches->PerRow();
+        // Marked stretches lie scattered, too far apart for the processor to see them coming:
+        // ask for those of a row a few rows on now, so they are at hand when that row comes.
+        const int ahead = y + kRowsAhead * plan.row_step;
+        if (static_cast<unsigned>(ahead) < static_cast<unsigned>(h)) {
+            const TColor32* ahead_row = picture.Row(ahead);
+            for (int s = 0; s < n; ++s)
+                if (stretches->Mark(ahead, s) != 0) {
+                    const TColor32* p = ahead_row + static_cast<std::size_t>(s) * LineStretches::kStretch;
+                    __builtin_prefetch(p);
+                    __builtin_prefetch(p + LineStretches::kStretch - 1);
+                }
+        }
         for (int i = 0; i < n; ++i) {
             const int s = dx < 0 ? n - 1 - i : i;
             std::uint8_t& mark = stretches->Mark(y, s);
