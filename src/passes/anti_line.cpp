@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "passes/directions.h"
@@ -56,6 +57,7 @@ private:
 };
 
 constexpr int kRowsAhead = 4;
+constexpr std::size_t kPixelsPerLine = 64 / sizeof(TColor32);  // of the processor's cache
 
 PassResult RunPass(TBitmap32& picture, int dx, int dy, TColor32 line, PassFrame& frame, LineStretches* stretches) {
     PassResult result;
@@ -100,6 +102,12 @@ PassResult RunPass(TBitmap32& picture, int dx, int dy, TColor32 line, PassFrame&
         const std::size_t lo = dx < 0 ? row.size() - steps : 0;
         const std::size_t hi = dx < 0 ? row.size() : steps;
         if (stretches == nullptr || steps < columns) {
+            // Ask for the next row of the scan while this one runs. Where the neighbours lie in
+            // that row, their reads here come one by one at the line pixels and would wait in turn;
+            // and a scan from right to left is one the processor foresees less well. So every
+            // direction costs about the same.
+            const std::span<const TColor32> next = RowSpan(std::as_const(picture), y + plan.row_step, w);
+            for (std::size_t x = 0; x < next.size(); x += kPixelsPerLine) __builtin_prefetch(next.data() + x);
             scan(row, lo, hi, y);
             return;
         }
