@@ -10,9 +10,11 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "passes/colour_list.h"
+#include "passes/directions.h"
 #include "passes/passes.h"
 
 namespace {
@@ -217,17 +219,17 @@ void BM_CensusMillionColours(benchmark::State& state) {
 }
 BENCHMARK(BM_CensusMillionColours)->Unit(benchmark::kMillisecond);
 
-void BM_AntiLinePassRight(benchmark::State& state) {
-    NullFrame f;
-    MeasureOnPage(state, [&](Pictures& p) { AntiLinePass(p.page, -1, 0, kLine, f); });
-}
-BENCHMARK(BM_AntiLinePassRight)->Unit(benchmark::kMillisecond);
-
-void BM_AntiLinePassUpLeft(benchmark::State& state) {
-    NullFrame f;
-    MeasureOnPage(state, [&](Pictures& p) { AntiLinePass(p.page, 1, 1, kLine, f); });
-}
-BENCHMARK(BM_AntiLinePassUpLeft)->Unit(benchmark::kMillisecond);
+// One pass in each direction, named as the batch tool names it.
+const bool kAntiLinePassesRegistered = [] {
+    for (const AntiLineDirectionInfo& d : kAntiLineDirections)
+        benchmark::RegisterBenchmark(("BM_AntiLinePass/" + std::string(d.name)).c_str(),
+                                     [d](benchmark::State& state) {
+                                         NullFrame f;
+                                         MeasureOnPage(state, [&](Pictures& p) { AntiLinePass(p.page, d.dx, d.dy, kLine, f); });
+                                     })
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 void BM_AntiEscape(benchmark::State& state) {
     NullFrame f;
