@@ -1,9 +1,11 @@
 // The colour census: one item per distinct colour (alpha ignored), in order of first occurrence.
 // Membership is a bit per possible colour, so the pass stays linear in the pixels however many
 // colours a photo has; the 2 MB of bits come in 8 KB pages, only for the blue values that occur.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "passes/colour_list.h"
 #include "passes/row_driver.h"
@@ -32,6 +34,21 @@ private:
     std::array<std::unique_ptr<std::uint64_t[]>, 256> pages_;
 };
 
+// A photo has a million colours, and a list that grows by doubling moves them all again each time
+// and takes fresh memory for them. The rows so far tell how many more to expect: room for that many
+// is made once, before the list fills up.
+void MakeRoom(ColorList& list, int y, int rows) {
+    const std::size_t found = list.size();
+    if (found < 1024 || found < list.Capacity() / 8 * 7) return;
+    const std::size_t expected = found / static_cast<std::size_t>(y + 1) * static_cast<std::size_t>(rows);
+    const std::size_t room = std::max(expected + expected / 4, 2 * list.Capacity());
+    try {
+        list.Reserve(room);
+    } catch (const std::bad_alloc&) {
+        // Then the list grows as it would without the hint.
+    }
+}
+
 }  // namespace
 
 PassResult AnalyzeColors(const TBitmap32& picture, ColorList& list, PassFrame& frame) {
@@ -39,7 +56,7 @@ PassResult AnalyzeColors(const TBitmap32& picture, ColorList& list, PassFrame& f
     list.Clear();
     SeenColours seen;
     result.terminated = DriveRowsForward(picture, picture.Height(), picture.Width(), TerminateTests::RowAndPixel, frame,
-                                         [&](int, std::span<const TColor32> row) {
+                                         [&](int y, std::span<const TColor32> row) {
                                              for (std::size_t x = 0; x < row.size();) {
                                                  const TColor32 p = row[x];
                                                  const TColor c = Color32ToWinColor(p);
@@ -47,6 +64,7 @@ PassResult AnalyzeColors(const TBitmap32& picture, ColorList& list, PassFrame& f
                                                  // The rest of a run of one value holds nothing new.
                                                  x = rows::RunEnd(row, x + 1, p);
                                              }
+                                             MakeRoom(list, y, picture.Height());
                                          });
     return result;
 }
