@@ -11,10 +11,26 @@
 
 namespace orbasel {
 
+namespace {
+
+// Clear(), writing only the pixels that are not opaque black already. The frame holds ticks on its
+// outermost lines and black elsewhere, so reading it is most of the work, and a read costs about
+// half of a write.
+void ClearFrame(TBitmap32& frame_buffer) {
+    auto not_black = [](auto p) { return p != 0xFF000000u; };
+    for (int y = 0; y < frame_buffer.Height(); ++y) {
+        const std::span<TColor32> row = RowSpan(frame_buffer, y, frame_buffer.Width());
+        for (std::size_t x = rows::FindFrom(row, 0, not_black); x < row.size(); x = rows::FindFrom(row, x + 1, not_black))
+            row[x] = TColor32{0xFF000000u};
+    }
+}
+
+}  // namespace
+
 PassResult MarkColor(TBitmap32& work, TBitmap32& frame_buffer, const TBitmap32& reference, TColor color,
                      TColor32 marker, TColor32 border, PassFrame& frame) {
     PassResult result;
-    frame_buffer.Clear();
+    ClearFrame(frame_buffer);
     const int w = work.Width();
     const int h = work.Height();
     // With a frame buffer of its own nothing but the ticks writes it, and nothing reads it: a
