@@ -116,15 +116,14 @@ PassResult RunPass(TBitmap32& picture, int dx, int dy, TColor32 line, PassFrame&
         // Marked stretches lie scattered, too far apart for the processor to see them coming:
         // ask for those of a row a few rows on now, so they are at hand when that row comes.
         const int ahead = y + kRowsAhead * plan.row_step;
-        if (static_cast<unsigned>(ahead) < static_cast<unsigned>(h)) {
-            const TColor32* ahead_row = picture.Row(ahead);
+        const std::span<const TColor32> ahead_row = RowSpan(std::as_const(picture), ahead, w);
+        if (!ahead_row.empty())
             for (int s = 0; s < n; ++s)
                 if (stretches->Mark(ahead, s) != 0) {
-                    const TColor32* p = ahead_row + static_cast<std::size_t>(s) * LineStretches::kStretch;
-                    __builtin_prefetch(p);
-                    __builtin_prefetch(p + LineStretches::kStretch - 1);
+                    const std::span<const TColor32> stretch = LineStretches::Stretch(ahead_row, s);
+                    __builtin_prefetch(stretch.data());
+                    __builtin_prefetch(stretch.data() + stretch.size() - 1);
                 }
-        }
         for (int i = 0; i < n; ++i) {
             const int s = dx < 0 ? n - 1 - i : i;
             std::uint8_t& mark = stretches->Mark(y, s);

@@ -35,13 +35,17 @@ private:
 };
 
 // A photo has a million colours, and a list that grows by doubling moves them all again each time
-// and takes fresh memory for them. The rows so far tell how many more to expect: room for that many
-// is made once, before the list fills up.
+// and takes fresh memory for them. The rows so far tell how many more to expect: room for about
+// that many is made before the list fills up. Room not filled is address space only, never
+// touched; still, a picture whose colours all sit in its first rows claims at most 64 times the
+// room it had, and no list needs room for more colours than there are.
 void MakeRoom(ColorList& list, int y, int rows) {
     const std::size_t found = list.size();
-    if (found < 1024 || found < list.Capacity() / 8 * 7) return;
+    const std::size_t capacity = list.Capacity();
+    if (found < 1024 || found < capacity / 8 * 7) return;
     const std::size_t expected = found / static_cast<std::size_t>(y + 1) * static_cast<std::size_t>(rows);
-    const std::size_t room = std::max(expected + expected / 4, 2 * list.Capacity());
+    constexpr std::size_t kColours = std::size_t{1} << 24;
+    const std::size_t room = std::min(std::clamp(expected + expected / 4, 2 * capacity, 64 * capacity), kColours);
     try {
         list.Reserve(room);
     } catch (const std::bad_alloc&) {
