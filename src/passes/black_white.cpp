@@ -2,6 +2,7 @@
 // never equal the opaque black and white of a swatch.
 #include "passes/passes.h"
 #include "passes/row_driver.h"
+#include "passes/row_search.h"
 
 namespace orbasel {
 
@@ -16,13 +17,15 @@ PassResult MakeBlackWhite(TBitmap32& picture, int threshold, PassFrame& frame) {
     std::uint64_t visited = 0;
     result.terminated = DriveRowsForward(picture, picture.Height(), picture.Width(), TerminateTests::RowAndPixel, frame,
                                          [&](int, std::span<TColor32> row) {
-                                             for (TColor32& pixel : row) {
-                                                 const TColor32 p = pixel;
+                                             for (std::size_t x = 0; x < row.size();) {
+                                                 const TColor32 p = row[x];
                                                  if (p != last) {
                                                      last = p;
                                                      last_result = decide(p);
                                                  }
-                                                 pixel = last_result;
+                                                 const std::size_t end = rows::RunEnd(row, x + 1, p);
+                                                 rows::Fill(row.subspan(x, end - x), last_result);
+                                                 x = end;
                                              }
                                              visited += row.size();
                                          });

@@ -3,6 +3,7 @@
 
 #include "passes/passes.h"
 #include "passes/row_driver.h"
+#include "passes/row_search.h"
 
 namespace orbasel {
 
@@ -33,7 +34,7 @@ PassResult MultiplyPictures(TBitmap32& picture, const TBitmap32& second, PassFra
         picture, std::min(h1, h2), columns, TerminateTests::RowAndPixel, frame, [&](int y, std::span<TColor32> row) {
             // The second picture is this pass's own: its size stays, and its row is as long as the overlap.
             const std::span<const TColor32> other = RowSpan(second, y, static_cast<int>(row.size()));
-            for (std::size_t x = 0; x < other.size(); ++x) {
+            for (std::size_t x = 0; x < other.size();) {
                 const TColor32 a = row[x];
                 const TColor32 b = other[x];
                 if (a != last_a || b != last_b) {
@@ -41,7 +42,10 @@ PassResult MultiplyPictures(TBitmap32& picture, const TBitmap32& second, PassFra
                     last_b = b;
                     last_product = MultiplyColors(a, b);
                 }
-                row[x] = last_product;
+                // The run of this pair: where the working picture's run ends or, before that, the second's.
+                const std::size_t end = rows::RunEnd(other.first(rows::RunEnd(row.first(other.size()), x + 1, a)), x + 1, b);
+                rows::Fill(row.subspan(x, end - x), last_product);
+                x = end;
             }
             visited += other.size();
             // Where the second picture is the narrower, the pixel test also runs at its right edge.
