@@ -10,9 +10,11 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "passes/colour_list.h"
+#include "passes/directions.h"
 #include "passes/passes.h"
 
 namespace {
@@ -217,17 +219,17 @@ void BM_CensusMillionColours(benchmark::State& state) {
 }
 BENCHMARK(BM_CensusMillionColours)->Unit(benchmark::kMillisecond);
 
-void BM_AntiLinePassRight(benchmark::State& state) {
-    NullFrame f;
-    MeasureOnPage(state, [&](Pictures& p) { AntiLinePass(p.page, -1, 0, kLine, f); });
-}
-BENCHMARK(BM_AntiLinePassRight)->Unit(benchmark::kMillisecond);
-
-void BM_AntiLinePassUpLeft(benchmark::State& state) {
-    NullFrame f;
-    MeasureOnPage(state, [&](Pictures& p) { AntiLinePass(p.page, 1, 1, kLine, f); });
-}
-BENCHMARK(BM_AntiLinePassUpLeft)->Unit(benchmark::kMillisecond);
+// One pass in each direction, named as the batch tool names it.
+const bool kAntiLinePassesRegistered = [] {
+    for (const AntiLineDirectionInfo& d : kAntiLineDirections)
+        benchmark::RegisterBenchmark(("BM_AntiLinePass/" + std::string(d.name)).c_str(),
+                                     [d](benchmark::State& state) {
+                                         NullFrame f;
+                                         MeasureOnPage(state, [&](Pictures& p) { AntiLinePass(p.page, d.dx, d.dy, kLine, f); });
+                                     })
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 void BM_AntiEscape(benchmark::State& state) {
     NullFrame f;
@@ -248,6 +250,20 @@ void BM_AutoA(benchmark::State& state) {
     state.counters["line_left"] = left;
 }
 BENCHMARK(BM_AutoA)->Unit(benchmark::kMillisecond);
+
+void BM_AutoB(benchmark::State& state) {
+    NullFrame f;
+    int passes = 0;
+    bool left = true;
+    MeasureOnPage(state, [&](Pictures& p) {
+        const AutoResult r = RunAntiLineAuto(p.page, AntiLineAuto::B, kLine, f);
+        passes = r.passes;
+        left = r.line_left;
+    });
+    state.counters["passes"] = passes;
+    state.counters["line_left"] = left;
+}
+BENCHMARK(BM_AutoB)->Unit(benchmark::kMillisecond);
 
 void BM_CountLineColourPixels(benchmark::State& state) {
     std::size_t n = 0;
