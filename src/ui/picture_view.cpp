@@ -221,8 +221,9 @@ PictureZoom::PictureZoom(QScrollArea& box, PictureView& frame, PictureView& work
       cross_hor_(cross_hor),
       cross_ver_(cross_ver),
       allowed_(std::move(allowed)) {
-    // The wheel over the picture, its frame or the empty box around them ends up here.
-    box_.viewport()->installEventFilter(this);
+    // The wheel over the picture, over its frame or over the empty box around them.
+    for (QWidget* w : {box_.viewport(), static_cast<QWidget*>(&frame_), static_cast<QWidget*>(&work_)})
+        w->installEventFilter(this);
 }
 
 void PictureZoom::StepBy(int steps, QPoint anchor) {
@@ -266,16 +267,18 @@ void PictureZoom::ZoomTo(int step, QPoint anchor) {
 }
 
 bool PictureZoom::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != box_.viewport() || event->type() != QEvent::Wheel) return QObject::eventFilter(watched, event);
+    if (event->type() != QEvent::Wheel) return QObject::eventFilter(watched, event);
     auto* wheel = static_cast<QWheelEvent*>(event);
     if (!(wheel->modifiers() & Qt::ControlModifier)) return false;
+    QWidget* viewport = box_.viewport();
+    auto* over = static_cast<QWidget*>(watched);
     // Ctrl with the wheel zooms and never scrolls, also while zooming is refused.
     const int delta = wheel->angleDelta().y();
     if ((delta > 0) != (wheel_rest_ > 0)) wheel_rest_ = 0;
     wheel_rest_ += delta;
     const int steps = wheel_rest_ / QWheelEvent::DefaultDeltasPerStep;
     wheel_rest_ -= steps * QWheelEvent::DefaultDeltasPerStep;
-    StepBy(steps, wheel->position().toPoint());
+    StepBy(steps, over == viewport ? wheel->position().toPoint() : over->mapTo(viewport, wheel->position().toPoint()));
     wheel->accept();
     return true;
 }
