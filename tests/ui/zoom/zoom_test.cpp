@@ -281,6 +281,36 @@ private slots:
         }
     }
 
+    // The progress bar spans the zoomed picture and goes down one picture row a row.
+    void progressBarFollowsTheZoom() {
+        Open(MakeBmp(QStringLiteral("a.bmp"), 40, 30));
+        dialogs->ExpectMessage();
+        QTest::mouseClick(W<QPushButton>("BtnToolSW"), Qt::LeftButton);
+        struct Case {
+            int steps;
+            int width;
+            std::function<int(int)> top;  // the bar's top after row y
+        };
+        const Case cases[] = {{3, 4 * 40 + 2, [](int y) { return 4 * (y + 1) - 2; }},
+                              {-1, 20 + 2, [](int y) { return (y + 1) / 2 - 2; }}};
+        for (const Case& c : cases) {
+            Key(Qt::Key_0);
+            Steps(c.steps);
+            QWidget* bar = W("shp_progress");
+            QCOMPARE(bar->width(), c.width);
+            QList<int> rows;
+            const auto connection =
+                QObject::connect(&window->Passes(), &PassRunner::UpdatePointDone, window, [&](int row) {
+                    if (row < 0) return;
+                    rows << row;
+                    QCOMPARE(bar->y(), c.top(row));
+                });
+            QTest::mouseClick(W<QPushButton>("MakeSW"), Qt::LeftButton);
+            QObject::disconnect(connection);
+            QCOMPARE(rows, (QList<int>{0, 10, 20}));
+        }
+    }
+
     // While a long pass runs, neither the keys nor the wheel zoom.
     void noZoomDuringAPass() {
         Open(MakeBmp(QStringLiteral("a.bmp"), 40, 30));
