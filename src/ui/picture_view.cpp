@@ -174,7 +174,8 @@ void PictureView::paintEvent(QPaintEvent* event) {
         } else {
             // The scaled rows are built here, not by the painter, so no pixel is ever blended.
             columns_.resize(static_cast<std::size_t>(inside.width()));
-            for (int i = 0; i < inside.width(); ++i) columns_[static_cast<std::size_t>(i)] = ax.ToBuffer(inside.left() + i);
+            for (int i = 0; i < inside.width(); ++i)
+                columns_[static_cast<std::size_t>(i)] = ax.ToBuffer(inside.left() + i);
             const int* columns = columns_.data();
             const std::size_t row_bytes = static_cast<std::size_t>(inside.width()) * sizeof(std::uint32_t);
             int previous = -1;

@@ -157,7 +157,8 @@ ColorAnalyzerPanel::ColorAnalyzerPanel(Workspace& ws, QWidget* parent) : ws_(ws)
                 // The lines appear under the pointer, not where they stood last (or at the top left).
                 const TBitmap32& picture = ws_.document.Picture();
                 if (!picture.Empty() && !w_.pnl_coloranalyzer->isHidden() && ws_.view.img_work->isEnabled()) {
-                    PlaceCrosshair(ws_.view, std::clamp(x - 2, 0, picture.Width() - 1), std::clamp(y - 2, 0, picture.Height() - 1));
+                    PlaceCrosshair(ws_.view, std::clamp(x - 2, 0, picture.Width() - 1),
+                                   std::clamp(y - 2, 0, picture.Height() - 1));
                 }
                 ImageMouseEnter();
             });

@@ -170,7 +170,9 @@ private slots:
         auto* box = W<QScrollArea>("image_scrollbox");
         QWidget* viewport = box->viewport();
         const QPoint at(150, 100);  // in the viewport
-        const auto under = [&] { return Work()->BufferPoint(Work()->mapFrom(viewport, QPointF(at) + QPointF(0.5, 0.5))); };
+        const auto under = [&] {
+            return Work()->BufferPoint(Work()->mapFrom(viewport, QPointF(at) + QPointF(0.5, 0.5)));
+        };
         const QPoint before = under();
         QCOMPARE(before, QPoint(148, 98));
         Wheel(Work(), Work()->mapFrom(viewport, at), 120);
