@@ -180,17 +180,20 @@ public:
             fifo.clear();
             for (std::size_t k = b; k < e; ++k) {
                 const std::uint32_t p = order[k];
-                if (HasBasinNeighbour(p)) {
-                    labels_[p] = kQueued;
+                const std::uint32_t from = HigherBasin(p);
+                if (from != 0) {
+                    labels_[p] = kQueued | from;
                     fifo.push_back(p);
                 }
             }
+            // Inside a level, each pixel belongs to the basin it was reached from first.
             for (std::size_t head = 0; head < fifo.size(); ++head) {
                 const std::uint32_t p = fifo[head];
-                Resolve(p, l);
+                Resolve(p, l, labels_[p] & ~kQueued);
+                const std::uint32_t own = labels_[p];
                 ForNeighbours(p, [&](std::uint32_t q) {
                     if (labels_[q] == kPending) {
-                        labels_[q] = kQueued;
+                        labels_[q] = kQueued | own;
                         fifo.push_back(q);
                     }
                 });
@@ -249,7 +252,7 @@ public:
 
 private:
     static constexpr std::uint32_t kPending = 0xFFFFFFFFu;
-    static constexpr std::uint32_t kQueued = 0xFFFFFFFEu;
+    static constexpr std::uint32_t kQueued = 0x80000000u;  // or'ed with the basin it was reached from
 
     static PassResult Stopped() {
         PassResult r;
@@ -269,14 +272,19 @@ private:
 
     static bool IsBasin(std::uint32_t l) noexcept { return l != 0 && l < kQueued; }
 
-    bool HasBasinNeighbour(std::uint32_t p) const {
-        bool any = false;
-        ForNeighbours(p, [&](std::uint32_t q) { any = any || IsBasin(labels_[q]); });
-        return any;
+    // The highest basin among the neighbours labelled at higher levels; 0 when there is none.
+    std::uint32_t HigherBasin(std::uint32_t p) {
+        std::uint32_t best = 0;
+        ForNeighbours(p, [&](std::uint32_t q) {
+            if (!IsBasin(labels_[q])) return;
+            const std::uint32_t r = Find(labels_[q]);
+            if (best == 0 || basin_top_[r] > basin_top_[best] || (basin_top_[r] == basin_top_[best] && r < best)) best = r;
+        });
+        return best;
     }
 
     std::uint32_t NewBasin(std::uint32_t level) {
-        if (basin_parent_.size() >= kQueued - 1) throw std::runtime_error("Das Bild hat zu viele Flächen");
+        if (basin_parent_.size() >= kQueued) throw std::runtime_error("Das Bild hat zu viele Flächen");
         const auto id = static_cast<std::uint32_t>(basin_parent_.size());
         basin_parent_.push_back(id);
         basin_top_.push_back(level);
@@ -291,10 +299,10 @@ private:
         return x;
     }
 
-    // A basin counts as a region of its own beside a passage at `level` when it rises at least one
-    // pixel above it; smaller bumps are only the steps of a digital line.
+    // A basin counts as a region of its own beside a passage at `level` when it rises one and a half
+    // pixels above it; smaller bumps are the steps of digital lines and the insides of cut strokes.
     bool Significant(std::uint32_t r, std::uint32_t level) const {
-        return std::sqrt(static_cast<double>(basin_top_[r])) >= std::sqrt(static_cast<double>(level)) + 1.0;
+        return std::sqrt(static_cast<double>(basin_top_[r])) >= std::sqrt(static_cast<double>(level)) + 1.5;
     }
 
     // p lies on the ridge of the passage, so the distance there is half its width: a passage of w
@@ -386,6 +394,7 @@ private:
     // b joins a. The passages b keeps to other basins now belong to a.
     void Union(std::uint32_t a, std::uint32_t b) {
         basin_parent_[b] = a;
+        basin_top_[a] = std::max(basin_top_[a], basin_top_[b]);
         const auto it = partners_.find(b);
         if (it == partners_.end()) return;
         std::vector<std::uint32_t> qs = std::move(it->second);
@@ -405,45 +414,37 @@ private:
         }
     }
 
-    void Decide(std::uint32_t p, std::uint32_t level, std::uint32_t a, std::uint32_t b) {
+    // Returns the root of `a` afterwards.
+    std::uint32_t Decide(std::uint32_t p, std::uint32_t level, std::uint32_t a, std::uint32_t b) {
         const auto known = separated_.find(Key(a, b));
         if (known != separated_.end()) {
             if (!NearKnownPassage(known->second, p)) Record(p, known->second);
-            return;
+            return a;
         }
         if (!Significant(a, level) || !Significant(b, level) || !Narrow(p, level)) {
-            Union(a, b);
-            return;
+            // The lower id stays the root, so the result does not depend on the order of meeting.
+            const std::uint32_t root = std::min(a, b), other = std::max(a, b);
+            Union(root, other);
+            return root;
         }
         auto& list = separated_[Key(a, b)];
         Record(p, list);
         partners_[a].push_back(b);
         partners_[b].push_back(a);
+        return a;
     }
 
-    // p joins the highest basin around it; the others merge into that one or stay apart behind a closure.
-    void Resolve(std::uint32_t p, std::uint32_t level) {
-        std::uint32_t roots[4];
-        int k = 0;
+    // p joins the basin it was reached from; the others around it merge into that one or stay
+    // apart behind a closure.
+    void Resolve(std::uint32_t p, std::uint32_t level, std::uint32_t from) {
+        std::uint32_t main = Find(from);
         ForNeighbours(p, [&](std::uint32_t q) {
             if (!IsBasin(labels_[q])) return;
             const std::uint32_t r = Find(labels_[q]);
-            for (int i = 0; i < k; ++i)
-                if (roots[i] == r) return;
-            roots[k++] = r;
+            if (r == main) return;
+            main = Decide(p, level, main, r);
         });
-        if (k > 1) {
-            const auto before = [&](std::uint32_t x, std::uint32_t y) {
-                return basin_top_[x] != basin_top_[y] ? basin_top_[x] > basin_top_[y] : x < y;
-            };
-            for (int i = 1; i < k; ++i)
-                for (int j = i; j > 0 && before(roots[j], roots[j - 1]); --j) std::swap(roots[j], roots[j - 1]);
-            for (int i = 1; i < k; ++i) {
-                const std::uint32_t r = Find(roots[i]);
-                if (r != roots[0]) Decide(p, level, roots[0], r);
-            }
-        }
-        labels_[p] = roots[0];
+        labels_[p] = main;
     }
 
     TBitmap32& pic_;
