@@ -365,17 +365,23 @@ private:
         return c;
     }
 
-    // Two separate basins already meet elsewhere; does p begin another passage between them?
-    bool NearKnownPassage(const std::vector<std::uint32_t>& list, std::uint32_t p) const {
-        const int px = static_cast<int>(p % static_cast<std::uint32_t>(w_));
-        const int py = static_cast<int>(p / static_cast<std::uint32_t>(w_));
-        const long reach = gap_ + 14;  // the passage through the widest stroke
-        for (std::uint32_t k : list) {
-            const Point s = saddles_[k];
-            const long dx = s.x - px, dy = s.y - py;
-            if (dx * dx + dy * dy <= reach * reach) return true;
-        }
+    // Two separate basins meet again. Where they meet along one passage the contacts form a
+    // line, so a contact next to a known one continues that passage; any other begins a new one.
+    bool ContinuesPassage(const std::vector<std::uint32_t>& list, std::uint32_t p) {
+        const Point at = At(p);
+        for (std::uint32_t k : list)
+            for (const Point c : contacts_[k]) {
+                const long dx = c.x - at.x, dy = c.y - at.y;
+                if (dx * dx + dy * dy <= 9) {
+                    contacts_[k].push_back(at);
+                    return true;
+                }
+            }
         return false;
+    }
+
+    Point At(std::uint32_t p) const {
+        return {static_cast<int>(p % static_cast<std::uint32_t>(w_)), static_cast<int>(p / static_cast<std::uint32_t>(w_))};
     }
 
     void Record(std::uint32_t p, std::vector<std::uint32_t>& list) {
@@ -384,7 +390,7 @@ private:
         c.width = std::clamp(c.width, 1, gap_);
         list.push_back(static_cast<std::uint32_t>(closures_.size()));
         closures_.push_back(c);
-        saddles_.push_back({static_cast<int>(p % static_cast<std::uint32_t>(w_)), static_cast<int>(p / static_cast<std::uint32_t>(w_))});
+        contacts_.push_back({At(p)});
     }
 
     static std::pair<std::uint32_t, std::uint32_t> Key(std::uint32_t a, std::uint32_t b) {
@@ -418,7 +424,7 @@ private:
     std::uint32_t Decide(std::uint32_t p, std::uint32_t level, std::uint32_t a, std::uint32_t b) {
         const auto known = separated_.find(Key(a, b));
         if (known != separated_.end()) {
-            if (!NearKnownPassage(known->second, p)) Record(p, known->second);
+            if (!ContinuesPassage(known->second, p)) Record(p, known->second);
             return a;
         }
         if (!Significant(a, level) || !Significant(b, level) || !Narrow(p, level)) {
@@ -461,7 +467,7 @@ private:
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint32_t>> separated_;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> partners_;
     std::vector<Closure> closures_;
-    std::vector<Point> saddles_;
+    std::vector<std::vector<Point>> contacts_;  // per closure
 };
 
 }  // namespace
