@@ -44,14 +44,23 @@ std::uint32_t Gather(std::uint32_t rgb) noexcept {
     return k;
 }
 
-// The row driver's hooks spread over all the work: H row steps in all, the terminate test at each.
+// The row driver's hooks spread over all the work: H row steps in all, each phase its share of
+// them, the terminate test at each advance.
 class Progress {
 public:
-    Progress(PassFrame& frame, int rows, std::uint64_t total) : frame_(frame), rows_(rows), total_(std::max<std::uint64_t>(total, 1)) {}
+    Progress(PassFrame& frame, int rows) : frame_(frame), rows_(rows) {}
+    // The next phase covers [from, to) of the rows and has `units` of work.
+    void Phase(double from, double to, std::uint64_t units) {
+        from_ = from;
+        to_ = to;
+        units_ = std::max<std::uint64_t>(units, 1);
+        done_ = 0;
+    }
     // False when the terminate request is set.
     bool Advance(std::uint64_t units, bool testable = true) {
-        done_ += units;
-        const long long target = static_cast<long long>((static_cast<unsigned __int128>(std::min(done_, total_)) * rows_) / total_);
+        done_ = std::min(done_ + units, units_);
+        const double share = from_ + (to_ - from_) * static_cast<double>(done_) / static_cast<double>(units_);
+        const int target = static_cast<int>(share * rows_);
         while (next_ < target && next_ < rows_) {
             frame_.RowStep(next_);
             frame_.UpdatePoint(next_);
@@ -59,13 +68,16 @@ public:
         }
         return !testable || !frame_.Terminated();
     }
-    void Finish() { Advance(total_, false); }
+    void Finish() {
+        Phase(0, 1, 1);
+        Advance(1, false);
+    }
 
 private:
     PassFrame& frame_;
     int rows_;
-    std::uint64_t total_;
-    std::uint64_t done_ = 0;
+    double from_ = 0, to_ = 0;
+    std::uint64_t units_ = 1, done_ = 0;
     int next_ = 0;
 };
 
@@ -141,40 +153,61 @@ public:
         if (n == 0) return result;
         if (n >= 0xFFFFFFF0u) throw std::runtime_error("Das Bild ist zu groß zum Flächenfüllen");
         const std::size_t w = static_cast<std::size_t>(w_);
-        // Work: three distance rows, the flood, the colour scan and the painting, each about a page.
-        Progress progress(frame, h_, 6ull * n);
+        Progress progress(frame, h_);
+        progress.Phase(0.0, 0.4, 5ull * n / 2);
         bool stopped = frame.Terminated();
 
         std::vector<std::uint32_t> order;
+        labels_.assign(n, 0);
+        basin_parent_.assign(1, 0);
+        basin_top_.assign(1, 0);
         {
             std::vector<std::uint16_t> d(n);
             if (!stopped) Distances(d, progress, stopped);
             if (stopped) return Stopped();
+            // The widest level floods first and meets nothing: its basins are its connected pieces.
+            const auto cap = static_cast<std::uint16_t>(cap_);
+            for (int y = 0; y < h_; ++y) {
+                const std::size_t row = static_cast<std::size_t>(y) * w;
+                for (int x = 0; x < w_; ++x) {
+                    const std::size_t i = row + static_cast<std::size_t>(x);
+                    if (d[i] != cap) continue;
+                    const std::uint32_t up = y > 0 && d[i - w] == cap ? labels_[i - w] : 0;
+                    const std::uint32_t left = x > 0 && d[i - 1] == cap ? labels_[i - 1] : 0;
+                    if (up == 0 && left == 0) {
+                        labels_[i] = NewBasin(cap_);
+                    } else if (up != 0 && left != 0 && up != left) {
+                        const std::uint32_t a = Find(up), b = Find(left);
+                        if (a != b) basin_parent_[std::max(a, b)] = std::min(a, b);
+                        labels_[i] = std::min(a, b);
+                    } else {
+                        labels_[i] = up != 0 ? up : left;
+                    }
+                }
+            }
             std::vector<std::size_t> count(cap_ + 1, 0);
             for (std::size_t i = 0; i < n; ++i) ++count[d[i]];
-            // Highest level first, raster order inside a level.
+            // The other levels from the highest down, raster order inside a level.
             std::vector<std::size_t> at(cap_ + 1, 0);
             std::size_t pos = 0;
-            for (std::uint32_t l = cap_; l >= 1; --l) {
+            for (std::uint32_t l = cap_ - 1; l >= 1; --l) {
                 at[l] = pos;
                 pos += count[l];
             }
             order.resize(pos);
             level_begin_.assign(cap_ + 2, 0);
-            for (std::uint32_t l = 1; l <= cap_; ++l) level_begin_[l] = at[l];
+            for (std::uint32_t l = 1; l < cap_; ++l) level_begin_[l] = at[l];
             level_begin_[0] = pos;
             for (std::size_t i = 0; i < n; ++i)
-                if (d[i] != 0) order[at[d[i]]++] = static_cast<std::uint32_t>(i);
-            nonline_ = pos;
+                if (d[i] != 0 && d[i] != cap) order[at[d[i]]++] = static_cast<std::uint32_t>(i);
+            nonline_ = pos + count[cap_];
         }
 
-        labels_.assign(n, 0);
-        basin_parent_.assign(1, 0);
-        basin_top_.assign(1, 0);
+        progress.Phase(0.4, 0.7, order.size());
         std::vector<std::uint32_t> fifo;
-        for (std::uint32_t l = cap_; l >= 1 && !stopped; --l) {
+        for (std::uint32_t l = cap_ - 1; l >= 1 && !stopped; --l) {
             const std::size_t b = level_begin_[l];
-            const std::size_t e = l == 1 ? nonline_ : level_begin_[l - 1];
+            const std::size_t e = level_begin_[l - 1];
             if (b == e) continue;
             for (std::size_t k = b; k < e; ++k) labels_[order[k]] = kPending;
             fifo.clear();
@@ -223,20 +256,25 @@ public:
         // Colours in the raster order of each region's first pixel.
         std::vector<std::uint32_t> colour_of(basin_parent_.size(), UINT32_MAX);
         std::uint32_t regions = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (labels_[i] == 0) continue;
-            const std::uint32_t r = Find(labels_[i]);
-            if (colour_of[r] == UINT32_MAX) {
-                if (regions == kFlattenColourCount) throw std::runtime_error("Das Bild hat zu viele Flächen");
-                colour_of[r] = regions++;
+        progress.Phase(0.7, 0.85, n);
+        for (int y = 0; y < h_; ++y) {
+            std::uint32_t* lab = labels_.data() + static_cast<std::size_t>(y) * w;
+            for (int x = 0; x < w_; ++x) {
+                if (lab[x] == 0) continue;
+                const std::uint32_t r = Find(lab[x]);
+                if (colour_of[r] == UINT32_MAX) {
+                    if (regions == kFlattenColourCount) throw std::runtime_error("Das Bild hat zu viele Flächen");
+                    colour_of[r] = regions++;
+                }
+                lab[x] = colour_of[r];
             }
-            labels_[i] = colour_of[r];
-            if ((i + 1) % w == 0 && !progress.Advance(w)) return Stopped();
+            if (!progress.Advance(w)) return Stopped();
         }
         std::vector<TColor32> palette(regions);
         for (std::uint32_t k = 0; k < regions; ++k) palette[k] = FlattenColour(k, TColor32{line_});
 
         // From here on nothing stops: the picture is either untouched or wholly flattened.
+        progress.Phase(0.85, 1.0, n);
         for (int y = 0; y < h_; ++y) {
             TColor32* row = pic_.Row(y);
             const std::uint32_t* lab = labels_.data() + static_cast<std::size_t>(y) * w;

@@ -187,7 +187,7 @@ TEST(Flatten, RowStepsAndUpdatePointsOncePerRowAndThePaintingAlwaysEnds) {
 }
 
 TEST(Flatten, TerminatedLeavesThePictureAsItWas) {
-    for (const int at : {0, 3, 12}) {
+    for (const int at : {0, 3, 12, 19}) {
         TBitmap32 b;
         Draw(b, TwoRooms(40, 25, 20, 10, 3));
         const auto before = test::Pixels(b);
