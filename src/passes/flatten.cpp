@@ -151,14 +151,17 @@ public:
         PassResult result;
         const std::size_t n = pic_.PixelCount();
         if (n == 0) return result;
-        if (n >= 0xFFFFFFF0u) throw std::runtime_error("Das Bild ist zu groß zum Flächenfüllen");
+        // Labels carry a border of zeros, so that neighbours need no bounds tests.
+        stride_ = static_cast<std::size_t>(w_) + 2;
+        if (stride_ * (static_cast<std::size_t>(h_) + 2) >= 0xFFFFFFF0u)
+            throw std::runtime_error("Das Bild ist zu groß zum Flächenfüllen");
         const std::size_t w = static_cast<std::size_t>(w_);
         Progress progress(frame, h_);
         progress.Phase(0.0, 0.4, 5ull * n / 2);
         bool stopped = frame.Terminated();
 
         std::vector<std::uint32_t> order;
-        labels_.assign(n, 0);
+        labels_.assign(stride_ * (static_cast<std::size_t>(h_) + 2), 0);
         basin_parent_.assign(1, 0);
         basin_top_.assign(1, 0);
         {
@@ -168,20 +171,21 @@ public:
             // The widest level floods first and meets nothing: its basins are its connected pieces.
             const auto cap = static_cast<std::uint16_t>(cap_);
             for (int y = 0; y < h_; ++y) {
-                const std::size_t row = static_cast<std::size_t>(y) * w;
+                const std::uint16_t* dr = d.data() + static_cast<std::size_t>(y) * w;
+                std::uint32_t* lab = labels_.data() + Pad(0, y);
+                // Only pixels of this level carry labels yet.
                 for (int x = 0; x < w_; ++x) {
-                    const std::size_t i = row + static_cast<std::size_t>(x);
-                    if (d[i] != cap) continue;
-                    const std::uint32_t up = y > 0 && d[i - w] == cap ? labels_[i - w] : 0;
-                    const std::uint32_t left = x > 0 && d[i - 1] == cap ? labels_[i - 1] : 0;
+                    if (dr[x] != cap) continue;
+                    const std::uint32_t up = lab[x - static_cast<std::ptrdiff_t>(stride_)];
+                    const std::uint32_t left = lab[x - 1];
                     if (up == 0 && left == 0) {
-                        labels_[i] = NewBasin(cap_);
+                        lab[x] = NewBasin(cap_);
                     } else if (up != 0 && left != 0 && up != left) {
                         const std::uint32_t a = Find(up), b = Find(left);
                         if (a != b) basin_parent_[std::max(a, b)] = std::min(a, b);
-                        labels_[i] = std::min(a, b);
+                        lab[x] = std::min(a, b);
                     } else {
-                        labels_[i] = up != 0 ? up : left;
+                        lab[x] = up != 0 ? up : left;
                     }
                 }
             }
@@ -198,8 +202,12 @@ public:
             level_begin_.assign(cap_ + 2, 0);
             for (std::uint32_t l = 1; l < cap_; ++l) level_begin_[l] = at[l];
             level_begin_[0] = pos;
-            for (std::size_t i = 0; i < n; ++i)
-                if (d[i] != 0 && d[i] != cap) order[at[d[i]]++] = static_cast<std::uint32_t>(i);
+            for (int y = 0; y < h_; ++y) {
+                const std::uint16_t* dr = d.data() + static_cast<std::size_t>(y) * w;
+                const auto base = static_cast<std::uint32_t>(Pad(0, y));
+                for (int x = 0; x < w_; ++x)
+                    if (dr[x] != 0 && dr[x] != cap) order[at[dr[x]]++] = base + static_cast<std::uint32_t>(x);
+            }
             nonline_ = pos + count[cap_];
         }
 
@@ -258,7 +266,7 @@ public:
         std::uint32_t regions = 0;
         progress.Phase(0.7, 0.85, n);
         for (int y = 0; y < h_; ++y) {
-            std::uint32_t* lab = labels_.data() + static_cast<std::size_t>(y) * w;
+            std::uint32_t* lab = labels_.data() + Pad(0, y);
             for (int x = 0; x < w_; ++x) {
                 if (lab[x] == 0) continue;
                 const std::uint32_t r = Find(lab[x]);
@@ -277,7 +285,7 @@ public:
         progress.Phase(0.85, 1.0, n);
         for (int y = 0; y < h_; ++y) {
             TColor32* row = pic_.Row(y);
-            const std::uint32_t* lab = labels_.data() + static_cast<std::size_t>(y) * w;
+            const std::uint32_t* lab = labels_.data() + Pad(0, y);
             for (int x = 0; x < w_; ++x)
                 if ((row[x].value & kRgb) != line_) row[x] = palette[lab[x]];
             progress.Advance(w, false);
@@ -300,12 +308,11 @@ private:
 
     template <typename F>
     void ForNeighbours(std::uint32_t p, F f) const {
-        const std::uint32_t w = static_cast<std::uint32_t>(w_);
-        const std::uint32_t x = p % w;
-        if (p >= w) f(p - w);
-        if (x > 0) f(p - 1);
-        if (x + 1 < w) f(p + 1);
-        if (p + w < static_cast<std::uint32_t>(pic_.PixelCount())) f(p + w);
+        const auto s = static_cast<std::uint32_t>(stride_);
+        f(p - s);
+        f(p - 1);
+        f(p + 1);
+        f(p + s);
     }
 
     static bool IsBasin(std::uint32_t l) noexcept { return l != 0 && l < kQueued; }
@@ -357,8 +364,8 @@ private:
 
     // The nearest line pixel, and the nearest one on the other side of p; width from their distance.
     Closure Measure(std::uint32_t p) const {
-        const int px = static_cast<int>(p % static_cast<std::uint32_t>(w_));
-        const int py = static_cast<int>(p / static_cast<std::uint32_t>(w_));
+        const Point at = At(p);
+        const int px = at.x, py = at.y;
         const int reach = gap_ + 3;
         Closure c;
         long best = LONG_MAX;
@@ -419,7 +426,11 @@ private:
     }
 
     Point At(std::uint32_t p) const {
-        return {static_cast<int>(p % static_cast<std::uint32_t>(w_)), static_cast<int>(p / static_cast<std::uint32_t>(w_))};
+        return {static_cast<int>(p % stride_) - 1, static_cast<int>(p / stride_) - 1};
+    }
+
+    std::size_t Pad(int x, int y) const noexcept {
+        return (static_cast<std::size_t>(y) + 1) * stride_ + static_cast<std::size_t>(x) + 1;
     }
 
     void Record(std::uint32_t p, std::vector<std::uint32_t>& list) {
@@ -498,6 +509,7 @@ private:
     int cap_r_;
     std::uint32_t cap_;
     std::size_t nonline_ = 0;
+    std::size_t stride_ = 0;
     std::vector<std::size_t> level_begin_;
     std::vector<std::uint32_t> labels_;
     std::vector<std::uint32_t> basin_parent_;
