@@ -161,6 +161,7 @@ public:
         bool stopped = frame.Terminated();
 
         std::vector<std::uint32_t> order;
+        std::vector<std::size_t> count(cap_ + 1, 0);
         labels_.assign(stride_ * (static_cast<std::size_t>(h_) + 2), 0);
         basin_parent_.assign(1, 0);
         basin_top_.assign(1, 0);
@@ -189,9 +190,20 @@ public:
                     }
                 }
             }
-            std::vector<std::size_t> count(cap_ + 1, 0);
-            for (std::size_t i = 0; i < n; ++i) ++count[d[i]];
-            // The other levels from the highest down, raster order inside a level.
+            // The other levels wait in the labels, tagged, so that the distances are gone before
+            // the order is made: the two never take memory at once.
+            for (int y = 0; y < h_; ++y) {
+                const std::uint16_t* dr = d.data() + static_cast<std::size_t>(y) * w;
+                std::uint32_t* lab = labels_.data() + Pad(0, y);
+                for (int x = 0; x < w_; ++x) {
+                    ++count[dr[x]];
+                    if (dr[x] != 0 && dr[x] != cap) lab[x] = kLevelTag | dr[x];
+                }
+            }
+        }
+        nonline_ = n - count[0];
+        {
+            // From the highest level down, raster order inside a level.
             std::vector<std::size_t> at(cap_ + 1, 0);
             std::size_t pos = 0;
             for (std::uint32_t l = cap_ - 1; l >= 1; --l) {
@@ -203,12 +215,14 @@ public:
             for (std::uint32_t l = 1; l < cap_; ++l) level_begin_[l] = at[l];
             level_begin_[0] = pos;
             for (int y = 0; y < h_; ++y) {
-                const std::uint16_t* dr = d.data() + static_cast<std::size_t>(y) * w;
+                std::uint32_t* lab = labels_.data() + Pad(0, y);
                 const auto base = static_cast<std::uint32_t>(Pad(0, y));
                 for (int x = 0; x < w_; ++x)
-                    if (dr[x] != 0 && dr[x] != cap) order[at[dr[x]]++] = base + static_cast<std::uint32_t>(x);
+                    if ((lab[x] & kLevelTag) != 0) {
+                        order[at[lab[x] & 0xFFFFu]++] = base + static_cast<std::uint32_t>(x);
+                        lab[x] = 0;
+                    }
             }
-            nonline_ = pos + count[cap_];
         }
 
         progress.Phase(0.4, 0.7, order.size());
@@ -299,6 +313,7 @@ public:
 private:
     static constexpr std::uint32_t kPending = 0xFFFFFFFFu;
     static constexpr std::uint32_t kQueued = 0x80000000u;  // or'ed with the basin it was reached from
+    static constexpr std::uint32_t kLevelTag = 0x80000000u;  // or'ed with the level, before the flood
 
     static PassResult Stopped() {
         PassResult r;
