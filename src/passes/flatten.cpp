@@ -191,7 +191,8 @@ public:
                 }
             }
             // The other levels wait in the labels, tagged, so that the distances are gone before
-            // the order is made: the two never take memory at once.
+            // the order is made (the two never take memory at once), and a pixel of the level
+            // being flooded is known by its label.
             for (int y = 0; y < h_; ++y) {
                 const std::uint16_t* dr = d.data() + static_cast<std::size_t>(y) * w;
                 std::uint32_t* lab = labels_.data() + Pad(0, y);
@@ -218,10 +219,7 @@ public:
                 std::uint32_t* lab = labels_.data() + Pad(0, y);
                 const auto base = static_cast<std::uint32_t>(Pad(0, y));
                 for (int x = 0; x < w_; ++x)
-                    if ((lab[x] & kLevelTag) != 0) {
-                        order[at[lab[x] & 0xFFFFu]++] = base + static_cast<std::uint32_t>(x);
-                        lab[x] = 0;
-                    }
+                    if ((lab[x] & kLevelTag) != 0) order[at[lab[x] & 0xFFFFu]++] = base + static_cast<std::uint32_t>(x);
             }
         }
 
@@ -231,7 +229,7 @@ public:
             const std::size_t b = level_begin_[l];
             const std::size_t e = level_begin_[l - 1];
             if (b == e) continue;
-            for (std::size_t k = b; k < e; ++k) labels_[order[k]] = kPending;
+            const std::uint32_t pending = kLevelTag | l;
             fifo.clear();
             for (std::size_t k = b; k < e; ++k) {
                 const std::uint32_t p = order[k];
@@ -247,7 +245,7 @@ public:
                 Resolve(p, l, labels_[p] & ~kQueued);
                 const std::uint32_t own = labels_[p];
                 ForNeighbours(p, [&](std::uint32_t q) {
-                    if (labels_[q] == kPending) {
+                    if (labels_[q] == pending) {
                         labels_[q] = kQueued | own;
                         fifo.push_back(q);
                     }
@@ -256,14 +254,14 @@ public:
             // What is left rises above everything around it: a new basin per connected piece.
             for (std::size_t k = b; k < e; ++k) {
                 const std::uint32_t p = order[k];
-                if (labels_[p] != kPending) continue;
+                if (labels_[p] != pending) continue;
                 const std::uint32_t id = NewBasin(l);
                 fifo.clear();
                 labels_[p] = id;
                 fifo.push_back(p);
                 for (std::size_t head = 0; head < fifo.size(); ++head)
                     ForNeighbours(fifo[head], [&](std::uint32_t q) {
-                        if (labels_[q] == kPending) {
+                        if (labels_[q] == pending) {
                             labels_[q] = id;
                             fifo.push_back(q);
                         }
@@ -311,9 +309,9 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t kPending = 0xFFFFFFFFu;
-    static constexpr std::uint32_t kQueued = 0x80000000u;  // or'ed with the basin it was reached from
-    static constexpr std::uint32_t kLevelTag = 0x80000000u;  // or'ed with the level, before the flood
+    // Labels below kLevelTag are basins (0: none, or a line pixel).
+    static constexpr std::uint32_t kQueued = 0x80000000u;    // or'ed with the basin it was reached from
+    static constexpr std::uint32_t kLevelTag = 0x40000000u;  // or'ed with the level, until flooded
 
     static PassResult Stopped() {
         PassResult r;
@@ -330,7 +328,7 @@ private:
         f(p + s);
     }
 
-    static bool IsBasin(std::uint32_t l) noexcept { return l != 0 && l < kQueued; }
+    static bool IsBasin(std::uint32_t l) noexcept { return l != 0 && l < kLevelTag; }
 
     // The highest basin among the neighbours labelled at higher levels; 0 when there is none.
     std::uint32_t HigherBasin(std::uint32_t p) {
@@ -344,7 +342,7 @@ private:
     }
 
     std::uint32_t NewBasin(std::uint32_t level) {
-        if (basin_parent_.size() >= kQueued) throw std::runtime_error("Das Bild hat zu viele Flächen");
+        if (basin_parent_.size() >= kLevelTag) throw std::runtime_error("Das Bild hat zu viele Flächen");
         const auto id = static_cast<std::uint32_t>(basin_parent_.size());
         basin_parent_.push_back(id);
         basin_top_.push_back(level);
