@@ -113,18 +113,24 @@ public:
             for (int x = 0; x < w_; ++x) out[x] = std::min<std::uint16_t>(out[x], static_cast<std::uint16_t>(below[x] + 1));
             if (!progress.Advance(w / 2)) stopped = true;
         }
-        // Along each row: the lower envelope of the parabolas (x - q)^2 + g(q)^2.
+        // Along each row: the lower envelope of the parabolas (x - q)^2 + g(q)^2. Columns whose
+        // g reached the cap cannot bring anything below it, so only those near a line count.
         std::vector<int> v(w);
         std::vector<double> z(w + 1);
         std::vector<std::int64_t> f(w);
         for (int y = 0; y < h_ && !stopped; ++y) {
             std::uint16_t* out = d.data() + static_cast<std::size_t>(y) * w;
-            for (int x = 0; x < w_; ++x) f[x] = static_cast<std::int64_t>(out[x]) * out[x];
-            int k = 0;
-            v[0] = 0;
-            z[0] = -1e300;
-            z[1] = 1e300;
-            for (int q = 1; q < w_; ++q) {
+            int k = -1;
+            for (int q = 0; q < w_; ++q) {
+                if (out[q] >= c) continue;
+                f[q] = static_cast<std::int64_t>(out[q]) * out[q];
+                if (k < 0) {
+                    k = 0;
+                    v[0] = q;
+                    z[0] = -1e300;
+                    z[1] = 1e300;
+                    continue;
+                }
                 const auto meet = [&](int p) {
                     return static_cast<double>((f[q] + static_cast<std::int64_t>(q) * q) - (f[p] + static_cast<std::int64_t>(p) * p)) /
                            (2.0 * (q - p));
@@ -136,12 +142,16 @@ public:
                 z[k] = s;
                 z[k + 1] = 1e300;
             }
-            k = 0;
-            for (int x = 0; x < w_; ++x) {
-                while (z[k + 1] < x) ++k;
-                const std::int64_t dx = x - v[k];
-                const std::int64_t d2 = dx * dx + f[v[k]];
-                out[x] = static_cast<std::uint16_t>(std::min<std::int64_t>(d2, cap_));
+            if (k < 0) {
+                std::fill(out, out + w, static_cast<std::uint16_t>(cap_));
+            } else {
+                k = 0;
+                for (int x = 0; x < w_; ++x) {
+                    while (z[k + 1] < x) ++k;
+                    const std::int64_t dx = x - v[k];
+                    const std::int64_t d2 = dx * dx + f[v[k]];
+                    out[x] = static_cast<std::uint16_t>(std::min<std::int64_t>(d2, cap_));
+                }
             }
             if (!progress.Advance(w)) stopped = true;
         }
