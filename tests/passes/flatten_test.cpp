@@ -103,6 +103,32 @@ TEST(Flatten, HoleInAWallClosesUpToTheGapWidth) {
     }
 }
 
+// Two 40 x 40 rooms joined by a corridor 12 long: the rule looks at widths only, so a corridor
+// wider than the gap never separates them and one no wider than it does, line ends or not.
+TEST(Flatten, CorridorsSeparateOnlyWhenNoWiderThanTheGap) {
+    struct Case {
+        int corridor, gap, regions;
+    };
+    for (const Case c : {Case{9, 8, 1}, Case{8, 8, 2}, Case{4, 4, 2}, Case{5, 4, 1}, Case{7, 7, 2}, Case{8, 7, 1}}) {
+        const int w = 2 * 42 + 12, h = 42;
+        std::vector<std::string> art(h, std::string(w, '#'));
+        for (int y = 1; y < h - 1; ++y)
+            for (int x = 1; x < w - 1; ++x) {
+                const bool room = x < 41 || x >= w - 41;
+                const bool corridor = y >= 20 && y < 20 + c.corridor;
+                if (room || corridor) art[y][x] = '.';
+            }
+        TBitmap32 b, before;
+        Draw(b, art);
+        before.CopyFrom(b);
+        std::vector<Closure> closures;
+        NullFrame frame;
+        FlattenRegions(b, kLine, c.gap, frame, &closures);
+        EXPECT_EQ(static_cast<int>(Colours(b, before).size()), c.regions) << c.corridor << " " << c.gap;
+        EXPECT_EQ(static_cast<int>(closures.size()), c.regions - 1) << c.corridor << " " << c.gap;
+    }
+}
+
 TEST(Flatten, SmallShapesKeepTheirColourAndHairsStayOpen) {
     // A 4 x 4 box, a strip two pixels wide between parallel lines, and a hair that ends far from
     // any other ink: with gap 8 the box and the strip are regions of their own, nothing is closed.
