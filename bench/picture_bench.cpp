@@ -226,6 +226,107 @@ void BM_LoadJpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Palette and run-length BMP at 36 megapixels (7360 x 4912, a full-frame camera), beside a 32-bit
+// file of the same size: the palette readers should stay within twice its time.
+constexpr int kPalWidth = 7360;
+constexpr int kPalHeight = 4912;
+constexpr double kPalMegapixels = kPalWidth * double{kPalHeight} / 1e6;
+
+// The line art above as palette indexes: 0 paper, 1 stroke, and flat areas in the other colours.
+unsigned PaletteIndex(int x, int y, unsigned colours) {
+    if ((x + 2 * y) % 397 < 4 || (3 * x - y + 100000) % 523 < 3) return 1;
+    if (colours > 2 && (x / 620 + y / 660) % 3 == 0) return 2 + static_cast<unsigned>(x / 620 + 3 * (y / 660)) % (colours - 2);
+    return 0;
+}
+
+std::string BmpHeader(int bpp, std::uint32_t compression, std::size_t pixel_bytes) {
+    const unsigned colours = bpp <= 8 ? 1u << bpp : 0u;
+    std::string bytes(54 + 4 * std::size_t{colours}, '\0');
+    const auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&bytes[at], &v, 4); };
+    bytes[0] = 'B', bytes[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(bytes.size() + pixel_bytes));
+    put32(10, static_cast<std::uint32_t>(bytes.size())), put32(14, 40), put32(18, kPalWidth), put32(22, kPalHeight);
+    put32(26, 1u | static_cast<std::uint32_t>(bpp) << 16), put32(30, compression);
+    put32(34, static_cast<std::uint32_t>(pixel_bytes)), put32(46, colours);
+    for (unsigned i = 0; i < colours; ++i) put32(54 + 4 * i, i == 0 ? 0xFFFFFF : i == 1 ? 0 : 0x10305070u * i);
+    return bytes;
+}
+
+std::string PaletteBmp(int bpp) {
+    const std::size_t stride = (std::size_t{kPalWidth} * static_cast<std::size_t>(bpp) + 31) / 32 * 4;
+    std::string pixels(stride * kPalHeight, '\0');
+    const unsigned colours = bpp == 32 ? 256 : 1u << bpp;
+    for (int y = 0; y < kPalHeight; ++y) {
+        auto* row = reinterpret_cast<unsigned char*>(&pixels[stride * static_cast<std::size_t>(kPalHeight - 1 - y)]);
+        for (int x = 0; x < kPalWidth; ++x) {
+            const unsigned i = PaletteIndex(x, y, colours);
+            if (bpp == 32) {
+                const std::uint32_t v = i == 0 ? 0xFFFFFFFF : i == 1 ? 0xFF000000 : 0xFF000000 | 0x10305070u * i;
+                std::memcpy(row + 4 * x, &v, 4);
+            } else {
+                const int per_byte = 8 / bpp;
+                row[x / per_byte] |= static_cast<unsigned char>(i << (8 - bpp * (x % per_byte + 1)));
+            }
+        }
+    }
+    return BmpHeader(bpp, 0, pixels.size()) + pixels;
+}
+
+std::string Rle8Bmp() {
+    std::string data;
+    for (int y = kPalHeight - 1; y >= 0; --y) {
+        int x = 0;
+        while (x < kPalWidth) {
+            const unsigned i = PaletteIndex(x, y, 256);
+            int n = 1;
+            while (x + n < kPalWidth && n < 255 && PaletteIndex(x + n, y, 256) == i) ++n;
+            data += static_cast<char>(n), data += static_cast<char>(i);
+            x += n;
+        }
+        data += std::string("\0\0", 2);
+    }
+    data += std::string("\0\1", 2);
+    return BmpHeader(8, 1, data.size()) + data;
+}
+
+struct PaletteFiles {
+    std::string bits1, bits4, bits8, rle8, bits32;
+    PaletteFiles() {
+        const auto write = [](const std::string& name, const std::string& bytes) {
+            const std::string path = (Shared().dir / name).string();
+            orbasel::AtomicFile f(path);
+            f.Write(bytes);
+            f.Commit();
+            return path;
+        };
+        bits1 = write("pal1.bmp", PaletteBmp(1));
+        bits4 = write("pal4.bmp", PaletteBmp(4));
+        bits8 = write("pal8.bmp", PaletteBmp(8));
+        rle8 = write("rle8.bmp", Rle8Bmp());
+        bits32 = write("same32.bmp", PaletteBmp(32));
+    }
+};
+
+const PaletteFiles& Palettes() {
+    static PaletteFiles files;
+    return files;
+}
+
+void LoadPalette(benchmark::State& state, const std::string PaletteFiles::*file) {
+    const std::string& path = Palettes().*file;
+    for (auto _ : state) {
+        TBitmap32 b;
+        orbasel::LoadPictureFile(b, path);
+        benchmark::DoNotOptimize(b.Row(0));
+    }
+    state.counters["MP/s"] = benchmark::Counter(kPalMegapixels, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK_CAPTURE(LoadPalette, Bmp32_36MP, &PaletteFiles::bits32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(LoadPalette, Bmp1_36MP, &PaletteFiles::bits1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(LoadPalette, Bmp4_36MP, &PaletteFiles::bits4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(LoadPalette, Bmp8_36MP, &PaletteFiles::bits8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(LoadPalette, Rle8_36MP, &PaletteFiles::rle8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

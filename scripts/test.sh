@@ -14,6 +14,7 @@ scripts/build.sh build-asan -DORBASEL_SANITIZE=ON -DORBASEL_UI=OFF -DORBASEL_BEN
    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DORBASEL_FUZZ=ON -DORBASEL_UI=OFF -DORBASEL_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
+    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake --build build-fuzz --target fuzz_icon fuzz_emf fuzz_wmf fuzz_bmp fuzz_jpeg
-(cd build-fuzz && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -L fuzz)
+(cd build-fuzz && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
+   ctest --output-on-failure -L fuzz)

@@ -1,5 +1,5 @@
 // The cost of showing progress: the S/W pass on a 26-megapixel picture run from the window, with
-// the progress bar and an update every 10 rows against no updates at all.
+// the progress bar and an update every 10 rows against no updates at all; and the frame of a pass alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -16,6 +16,7 @@
 #include "ui/desktop.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
+#include "ui/pass_binding.h"
 #include "ui/picture_document.h"
 
 namespace {
@@ -88,6 +89,16 @@ void BM_BlackWhiteFromWindow(benchmark::State& state) {
     state.SetLabel(state.range(0) != 0 ? "progress bar, update every 10 rows" : "no progress bar");
 }
 BENCHMARK(BM_BlackWhiteFromWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// What the frame of a pass costs by itself: lock (input gate, focus, busy cursor), bar, the end's
+// repaint and events, unlock, around a pass with no rows.
+void BM_EmptyPassFrame(benchmark::State& state) {
+    Setup& s = Shared();
+    s.window->findChild<QCheckBox*>(QStringLiteral("ProgressPanel"))->setChecked(true);
+    for (auto _ : state)
+        s.window->Passes().Run(frame_variants::kBlackWhite, [](PassFrame&) { return PassResult{}; });
+}
+BENCHMARK(BM_EmptyPassFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

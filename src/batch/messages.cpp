@@ -29,9 +29,10 @@ bool IsFolder(const std::string& path) {
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-// What a reader says after the file's name, in the words of this tool. The readers' own German
-// reasons pass; the texts that come from the system or from libjpeg, in English, do not.
+// What a reader says after the file's name, in the words of this tool.
 std::string ReaderText(const std::string& path, std::string text) {
+    // The readers give their reasons in German; lack of memory is named as everywhere.
+    if (text.find("nicht genügend Arbeitsspeicher") != std::string::npos) return kOutOfMemory;
     if (const std::string named = "Datei " + path + " "; StartsWith(text, named)) {
         const std::string rest = text.substr(named.size());
         if (StartsWith(rest, "kann nicht geöffnet werden")) return "Datei kann nicht geöffnet werden";
@@ -45,22 +46,6 @@ std::string ReaderText(const std::string& path, std::string text) {
     if (text == "std::bad_alloc" || text.find("allocate") != std::string::npos) return kOutOfMemory;
     if (text == "read past the end of the data") return "Datei ist abgeschnitten";
 
-    constexpr std::string_view kJpeg = "Ungültige JPEG-Datei";
-    if (StartsWith(text, kJpeg)) {
-        const std::string detail = text.size() > kJpeg.size() + 2 ? text.substr(kJpeg.size() + 2) : "";
-        // The reader's own reasons.
-        for (const std::string_view own : {"Bild ist zu groß", "Datei zu kurz", "zu viele Scans", "Datei ist leer"})
-            if (StartsWith(detail, own)) return std::string(kJpeg) + ": " + detail;
-        // libjpeg's texts, in English.
-        if (detail.find("allocate") != std::string::npos || detail.find("Insufficient memory") != std::string::npos)
-            return kOutOfMemory;
-        if (detail.find("Premature end") != std::string::npos || detail.find("premature end") != std::string::npos)
-            return std::string(kJpeg) + ": Datei endet vorzeitig";
-        if (StartsWith(detail, "Not a JPEG file")) return std::string(kJpeg) + ": keine JPEG-Daten";
-        if (detail.find("Unsupported") != std::string::npos || detail.find("not supported") != std::string::npos)
-            return std::string(kJpeg) + ": Variante wird nicht unterstützt";
-        return std::string(kJpeg);
-    }
     return text;
 }
 

@@ -14,7 +14,7 @@ namespace orbasel::detail {
 using Bytes = std::span<const std::uint8_t>;
 
 struct OutOfBytes : std::runtime_error {
-    OutOfBytes() : std::runtime_error("read past the end of the data") {}
+    OutOfBytes() : std::runtime_error("Daten sind abgeschnitten") {}
 };
 
 class ByteReader {

@@ -161,14 +161,23 @@ void DecodeDibRows(const Dib& d, RowSource& rows, DibTarget out) {
         return;
     }
     if (d.bpp < 8) {
-        const unsigned bpp = d.bpp, per_byte = 8 / bpp, mask = (1u << bpp) - 1;
-        EachRow(d, rows, out, [&](const std::uint8_t* src, TColor32* dst) {
-            for (std::size_t x = 0; x < w; ++x) {
-                const unsigned byte = src[x / per_byte];
-                const unsigned shift = 8 - bpp * (static_cast<unsigned>(x % per_byte) + 1);
-                dst[x] = palette[(byte >> shift) & mask];
-            }
-        });
+        // The pixels of every possible byte, looked up once: a whole byte's pixels are one copy.
+        const auto decode = [&]<unsigned bpp>() {
+            constexpr unsigned per_byte = 8 / bpp, mask = (1u << bpp) - 1;
+            std::vector<TColor32> by_byte(256 * per_byte);
+            for (unsigned byte = 0; byte < 256; ++byte)
+                for (unsigned i = 0; i < per_byte; ++i)
+                    by_byte[byte * per_byte + i] = palette[(byte >> (8 - bpp * (i + 1))) & mask];
+            const std::size_t whole = w / per_byte, rest = w % per_byte;
+            EachRow(d, rows, out, [&](const std::uint8_t* src, TColor32* dst) {
+                for (std::size_t b = 0; b < whole; ++b, dst += per_byte)
+                    std::memcpy(dst, &by_byte[std::size_t{src[b]} * per_byte], per_byte * sizeof(TColor32));
+                if (rest != 0) std::memcpy(dst, &by_byte[std::size_t{src[whole]} * per_byte], rest * sizeof(TColor32));
+            });
+        };
+        if (d.bpp == 1) decode.operator()<1>();
+        else if (d.bpp == 2) decode.operator()<2>();
+        else decode.operator()<4>();
         return;
     }
     if (d.bpp == 24) {
@@ -235,7 +244,6 @@ void DecodeDibRows(const Dib& d, RowSource& rows, DibTarget out) {
 void DecodeDibRle(const Dib& d, const ByteReader& data, DibTarget out) {
     const auto& palette = d.palette;
     const std::int64_t w = d.width, height = d.height;
-    for (std::int64_t y = 0; y < height; ++y) std::fill_n(out.Row(y), w, palette[0]);
     const bool four = d.compression == kDibRle4;
     const char* const truncated = "RLE-Daten sind abgeschnitten";
     std::size_t pos = 0;
@@ -245,25 +253,40 @@ void DecodeDibRle(const Dib& d, const ByteReader& data, DibTarget out) {
         if (x < w) out.Row(height - 1 - y)[x] = palette[index];
         ++x;
     };
+    // What the stream passes over, from (x, y) up to (to_x, to_y) in stored order, keeps index 0;
+    // filled as it is passed, so that no pixel is written twice.
+    const auto skip_to = [&](std::int64_t to_x, std::int64_t to_y) {
+        for (; y < to_y; ++y, x = 0) std::fill(out.Row(height - 1 - y) + x, out.Row(height - 1 - y) + w, palette[0]);
+        if (y < height && x < to_x) std::fill(out.Row(height - 1 - y) + x, out.Row(height - 1 - y) + to_x, palette[0]);
+        x = to_x;
+    };
     while (y < height) {
         if (!data.Has(pos, 2)) Fault(DibFault::Data, truncated);
         const unsigned count = data.U8(pos), value = data.U8(pos + 1);
         pos += 2;
-        if (count > 0) {
-            for (unsigned i = 0; i < count && x < w; ++i) put(four ? (i % 2 == 0 ? value >> 4 : value & 15) : value);
+        if (count > 0) {  // x never passes w: runs are cut at the edge, jumps beyond it fail
+            const std::int64_t n = std::min<std::int64_t>(count, w - x);
+            TColor32* at = out.Row(height - 1 - y) + x;
+            if (!four) {
+                std::fill_n(at, n, palette[value]);
+            } else {
+                const TColor32 pair[2] = {palette[value >> 4], palette[value & 15]};
+                for (std::int64_t i = 0; i < n; ++i) at[i] = pair[i & 1];
+            }
+            x += n;
             continue;
         }
         if (value == 0) {  // end of line
-            x = 0;
-            ++y;
+            skip_to(0, y + 1);
         } else if (value == 1) {  // end of bitmap
+            skip_to(0, height);
             return;
         } else if (value == 2) {  // delta
             if (!data.Has(pos, 2)) Fault(DibFault::Data, truncated);
-            x += data.U8(pos);
-            y += data.U8(pos + 1);
+            const std::int64_t to_x = x + data.U8(pos), to_y = y + data.U8(pos + 1);
             pos += 2;
-            if (x > w || y > height) Fault(DibFault::Data, "RLE-Sprung aus dem Bild hinaus");
+            if (to_x > w || to_y > height) Fault(DibFault::Data, "RLE-Sprung aus dem Bild hinaus");
+            skip_to(to_x, to_y);
         } else {  // absolute run, padded to a 16-bit boundary
             const std::size_t bytes = four ? (value + 1) / 2 : value;
             const std::size_t padded = (bytes + 1) & ~std::size_t{1};

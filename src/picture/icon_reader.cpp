@@ -23,12 +23,12 @@ bool IsPng(Bytes image) { return image.size() >= 8 && std::equal(kPngSignature, 
 struct Entry {
     int width = 0;   // from the directory; 0 there means 256
     int height = 0;
-    int depth = 0;   // bits per pixel of the image itself
+    std::int64_t depth = 0;  // bits per pixel of the image itself: planes × bit count, in 64 bits
     Bytes image;
 };
 
 // Bits per pixel as the image data states it; the directory's own field is often wrong.
-std::optional<int> ImageDepth(Bytes image) {
+std::optional<std::int64_t> ImageDepth(Bytes image) {
     const ByteReader r(image);
     if (IsPng(image)) {
         if (image.size() < 8 + 8 + 13) return std::nullopt;
@@ -45,7 +45,8 @@ std::optional<int> ImageDepth(Bytes image) {
     if (image.size() < 16) return std::nullopt;
     const std::uint32_t header_size = r.U32(0);
     if (header_size < 40 || header_size > image.size()) return std::nullopt;
-    return r.U16(12) * std::max<int>(1, r.U16(14));
+    // Both fields are 16 bits; their product does not fit an int.
+    return std::int64_t{r.U16(12)} * std::max<std::int64_t>(1, r.U16(14));
 }
 
 DibRules IconRules(const PictureOptions& options) {
@@ -123,7 +124,36 @@ IconImage DecodeDib(Bytes image, const PictureOptions& options) {
     return out;
 }
 
+// Qt's PNG reader has libpng allocate, and clear, whatever a chunk's length claims before it finds
+// the data missing: gigabytes for a few damaged bytes. Every chunk must lie inside the image, and
+// the stated size within the cap, before the reader sees it.
+void CheckPngChunks(Bytes image, const PictureOptions& options) {
+    const auto be32 = [&](std::size_t at) {
+        return std::uint32_t{image[at]} << 24 | std::uint32_t{image[at + 1]} << 16 | std::uint32_t{image[at + 2]} << 8 |
+               image[at + 3];
+    };
+    std::size_t at = 8;
+    bool first = true;
+    while (true) {
+        if (image.size() - at < 12) throw PictureError("PNG-Symbolbild abgeschnitten");
+        const std::uint64_t length = be32(at);
+        if (length > image.size() - at - 12) throw PictureError("PNG-Symbolbild abgeschnitten");
+        const bool ihdr = std::equal(image.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                     image.begin() + static_cast<std::ptrdiff_t>(at + 8), "IHDR");
+        if (first) {
+            if (!ihdr || length < 8) throw PictureError("PNG-Symbolbild nicht lesbar");
+            if (std::uint64_t{be32(at + 8)} * be32(at + 12) > options.max_pixels) throw PictureError("Symbol zu groß");
+            first = false;
+        }
+        if (std::equal(image.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                       image.begin() + static_cast<std::ptrdiff_t>(at + 8), "IEND"))
+            return;
+        at += 12 + static_cast<std::size_t>(length);
+    }
+}
+
 IconImage DecodePng(Bytes image, const PictureOptions& options) {
+    CheckPngChunks(image, options);
     const QImage decoded = QImage::fromData(
         QByteArray::fromRawData(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())),
         "PNG");
@@ -192,7 +222,7 @@ void ReadIcon(Bytes data, TBitmap32& out, const PictureOptions& options) {
     if (entries.empty()) throw PictureError("Symboldatei ohne lesbares Bild");
 
     // Most colours the screen can show first, then nearest to the standard 32 × 32; ties keep file order.
-    const int screen = std::max(1, options.screen_bits_per_pixel);
+    const std::int64_t screen = std::max(1, options.screen_bits_per_pixel);
     const auto shown = [screen](const Entry& e) { return std::min(e.depth, screen); };
     const auto distance = [](const Entry& e) { return std::abs(e.width - 32) + std::abs(e.height - 32); };
     const Entry* best = &entries.front();

@@ -34,8 +34,64 @@ struct JpegJob {
     TBitmap32* out = nullptr;
     bool cmyk = false;
     bool ok = false;
+    bool out_of_memory = false;  // the file may be fine; the machine could not hold it
     char message[JMSG_LENGTH_MAX + 64] = {};
 };
+
+// libjpeg's own texts are English; the message says in German why the file was refused.
+void Reason(JpegJob& job, int code) {
+    const char* why = nullptr;
+    switch (code) {
+        case JERR_OUT_OF_MEMORY:
+        case JERR_NO_BACKING_STORE:
+        case JERR_BAD_ALLOC_CHUNK:
+            why = "nicht genügend Arbeitsspeicher";
+            job.out_of_memory = true;
+            break;
+        case JERR_NO_SOI: why = "keine JPEG-Datei (Anfangsmarke fehlt)"; break;
+        case JERR_INPUT_EMPTY: why = "Datei ist leer"; break;
+        case JERR_INPUT_EOF:
+        case JWRN_JPEG_EOF: why = "Datei ist abgeschnitten"; break;
+        case JWRN_HIT_MARKER: why = "Bilddaten enden vorzeitig"; break;
+        case JWRN_MUST_RESYNC: why = "Bilddaten enden vorzeitig oder sind beschädigt (Neustartmarke fehlt)"; break;
+        case JERR_IMAGE_TOO_BIG:
+        case JERR_WIDTH_OVERFLOW: why = "Bild ist zu groß"; break;
+        case JERR_EMPTY_IMAGE: why = "Bild ohne Bildpunkte"; break;
+        case JERR_SOF_UNSUPPORTED:
+        case JERR_ARITH_NOTIMPL:
+        case JERR_NOTIMPL:
+        case JERR_NOT_COMPILED: why = "nicht unterstützte JPEG-Variante"; break;
+        case JERR_BAD_PRECISION: why = "nicht unterstützte Genauigkeit (nur 8 Bit)"; break;
+        case JERR_COMPONENT_COUNT:
+        case JERR_BAD_J_COLORSPACE:
+        case JERR_CONVERSION_NOTIMPL: why = "nicht unterstützte Farbkomponenten"; break;
+        case JERR_BAD_SAMPLING:
+        case JERR_BAD_MCU_SIZE: why = "ungültige Unterabtastung"; break;
+        case JERR_NO_HUFF_TABLE:
+        case JERR_NO_QUANT_TABLE:
+        case JERR_BAD_HUFF_TABLE:
+        case JERR_HUFF_CLEN_OVERFLOW:
+        case JERR_HUFF_MISSING_CODE:
+        case JERR_DHT_INDEX:
+        case JERR_DQT_INDEX:
+        case JERR_DAC_INDEX:
+        case JERR_DAC_VALUE: why = "fehlende oder ungültige Tabelle"; break;
+        case JERR_BAD_LENGTH: why = "ungültige Länge eines Markers"; break;
+        case JERR_SOF_DUPLICATE:
+        case JERR_SOI_DUPLICATE:
+        case JERR_SOS_NO_SOF:
+        case JERR_SOF_NO_SOS:
+        case JERR_NO_IMAGE:
+        case JERR_EOI_EXPECTED:
+        case JERR_UNKNOWN_MARKER: why = "ungültige Markerfolge"; break;
+        case JERR_BAD_PROGRESSION: why = "ungültige progressive Scanfolge"; break;
+        default: break;
+    }
+    if (why != nullptr)
+        std::snprintf(job.message, sizeof job.message, "%s", why);
+    else
+        std::snprintf(job.message, sizeof job.message, "beschädigte Bilddaten (libjpeg-Meldung %d)", code);
+}
 
 struct ErrorManager {
     jpeg_error_mgr pub;
@@ -55,18 +111,19 @@ struct Progress {
 
 void OnError(j_common_ptr cinfo) {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->job->message);
+    Reason(*err->job, cinfo->err->msg_code);
     Abort(cinfo);
 }
 
 // A file cut short is invalid content; libjpeg would only warn and fill the rest with grey.
+// A restart marker that is not where the interval ends means the same, for either coding.
 // Every other warning stays quiet.
 void OnMessage(j_common_ptr cinfo, int level) {
     if (level >= 0) return;
     const int code = cinfo->err->msg_code;
-    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) {
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC) {
         auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-        (*cinfo->err->format_message)(cinfo, err->job->message);
+        Reason(*err->job, code);
         Abort(cinfo);
     }
     cinfo->err->num_warnings++;
@@ -113,8 +170,12 @@ void DecodeJpeg(JpegJob& job) noexcept {
         return;
     }
     // With Huffman coding every 8 x 8 block costs at least one bit, so a short file cannot hold
-    // a big picture. Arithmetic coding has no such floor.
-    if (!cinfo.arith_code && pixels > std::uint64_t{job.size} * 512) {
+    // a big picture. Arithmetic coding has no such floor: its coder drops the zero bytes at the end
+    // of a scan, and a blank area costs next to nothing. There, up to 16 M pixels always pass, and
+    // beyond that 64 blocks per bit: only a big picture blank nearly throughout is refused, while a
+    // few kilobytes can no longer claim a gigabyte.
+    const std::uint64_t floor = std::uint64_t{job.size} * (cinfo.arith_code ? 64 * 64 * 8 : 512);
+    if (pixels > floor + (cinfo.arith_code ? std::uint64_t{1} << 24 : 0)) {
         std::snprintf(job.message, sizeof job.message, "Datei zu kurz für die angegebene Bildgröße (%u x %u)",
                       cinfo.image_width, cinfo.image_height);
         jpeg_destroy_decompress(&cinfo);
@@ -126,7 +187,9 @@ void DecodeJpeg(JpegJob& job) noexcept {
     cinfo.dct_method = JDCT_FLOAT;
     jpeg_start_decompress(&cinfo);
     if (!job.allocate(job, static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height))) {
-        std::snprintf(job.message, sizeof job.message, "Can't allocate the DIB handle");
+        std::snprintf(job.message, sizeof job.message, "nicht genügend Arbeitsspeicher für das Bild (%u x %u)",
+                      cinfo.output_width, cinfo.output_height);
+        job.out_of_memory = true;
         jpeg_destroy_decompress(&cinfo);
         return;
     }
@@ -175,7 +238,9 @@ void ReadJpeg(Bytes data, TBitmap32& out, const PictureOptions& options) {
     job.allocate = Allocate;
     job.out = &decoded;
     DecodeJpeg(job);
-    if (!job.ok) throw PictureError(std::string("Ungültige JPEG-Datei: ") + job.message);
+    if (!job.ok)
+        throw PictureError(std::string(job.out_of_memory ? "JPEG-Datei nicht lesbar: " : "Ungültige JPEG-Datei: ") +
+                           job.message);
     if (job.cmyk) CmykToRgb(decoded);
     out.TakeFrom(decoded);
 }

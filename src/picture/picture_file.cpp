@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <string>
+#include <string_view>
 
 #include "fileio/atomic_file.h"
 #include "picture/readers.h"
@@ -19,18 +22,65 @@ namespace orbasel {
 
 namespace {
 
+// Why a system call failed, in the program's language: strerror speaks English.
+std::string SystemReason(int error) {
+    switch (error) {
+        case ENOENT: return "Datei oder Ordner nicht gefunden";
+        case EACCES:
+        case EPERM: return "Zugriff verweigert";
+        case EISDIR: return "ist ein Ordner";
+        case ENOTDIR: return "ein Teil des Pfades ist kein Ordner";
+        case ENAMETOOLONG: return "Dateiname zu lang";
+        case ELOOP: return "zu viele symbolische Verknüpfungen";
+        case EMFILE:
+        case ENFILE: return "zu viele offene Dateien";
+        case ENOMEM: return "nicht genügend Arbeitsspeicher";
+        case EIO: return "Ein-/Ausgabefehler";
+        case ENXIO:
+        case ENODEV: return "Gerät nicht vorhanden";
+        case EOVERFLOW:
+        case EFBIG: return "Datei zu groß";
+        case EBUSY:
+        case ETXTBSY: return "Datei wird gerade benutzt";
+        default: return "Systemfehler " + std::to_string(error);
+    }
+}
+
+std::string KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "ist ein Ordner";
+    if (S_ISFIFO(mode)) return "ist eine Pipe";
+    if (S_ISSOCK(mode)) return "ist ein Socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "ist ein Gerät";
+    return "ist keine gewöhnliche Datei";
+}
+
 // An open picture file; reads that come short fail, since the file changed under us.
 class PictureFile {
 public:
-    explicit PictureFile(const std::string& path) : path_(path), fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come; the flag is
+    // cleared again once the file is known to be a regular one.
+    explicit PictureFile(const std::string& path)
+        : path_(path), fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) {
         if (fd_ < 0) {
             const int e = errno;
-            throw PictureError("Datei " + path + " kann nicht geöffnet werden: " + std::strerror(e));
+            throw PictureError("Datei " + path + " kann nicht geöffnet werden: " + SystemReason(e));
         }
         struct stat st {};
-        if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fstat(fd_, &st) != 0) {
+            const int e = errno;
             close(fd_);
-            throw PictureError("Datei " + path + " ist keine lesbare Datei");
+            throw PictureError("Datei " + path + " kann nicht geöffnet werden: " + SystemReason(e));
+        }
+        if (!S_ISREG(st.st_mode)) {
+            close(fd_);
+            throw PictureError("Datei " + path + " kann nicht geöffnet werden: sie " + KindOf(st.st_mode) +
+                               ", keine Bilddatei");
+        }
+        const int flags = fcntl(fd_, F_GETFL);
+        if (flags == -1 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+            const int e = errno;
+            close(fd_);
+            throw PictureError("Datei " + path + " kann nicht geöffnet werden: " + SystemReason(e));
         }
         size_ = static_cast<std::uint64_t>(st.st_size);
     }
@@ -62,7 +112,8 @@ public:
         } else {
             memory = std::malloc(capacity);
         }
-        if (memory == nullptr) throw PictureError("Datei " + path_ + " ist zu groß für den Speicher");
+        if (memory == nullptr)
+            throw PictureError("Datei " + path_ + " kann nicht gelesen werden: nicht genügend Arbeitsspeicher");
         bytes.data.reset(static_cast<std::uint8_t*>(memory));
         std::size_t got = 0;
         while (got < bytes.size) {
@@ -70,7 +121,7 @@ public:
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 const int e = errno;
-                throw PictureError("Datei " + path_ + " kann nicht gelesen werden: " + std::strerror(e));
+                throw PictureError("Datei " + path_ + " kann nicht gelesen werden: " + SystemReason(e));
             }
             if (n == 0) throw PictureError("Datei " + path_ + " kann nicht gelesen werden: sie wurde beim Lesen kürzer");
             got += static_cast<std::size_t>(n);
@@ -83,6 +134,8 @@ private:
     int fd_;
     std::uint64_t size_ = 0;
 };
+
+constexpr const char* kOutOfMemory = "nicht genügend Arbeitsspeicher für das Bild";
 
 void PutLe16(unsigned char* p, std::uint16_t v) {
     p[0] = static_cast<unsigned char>(v);
@@ -108,7 +161,11 @@ void LoadPictureFile(TBitmap32& buffer, const std::string& file_name, const Pict
         }
     } catch (const PictureError&) {
         throw;
+    } catch (const std::bad_alloc&) {
+        throw PictureError(file_name + ": " + kOutOfMemory);
     } catch (const std::exception& e) {
+        // The buffer's own allocation failure speaks the platform's English words.
+        if (std::string_view(e.what()) == "Can't allocate the DIB handle") throw PictureError(file_name + ": " + kOutOfMemory);
         throw PictureError(file_name + ": " + e.what());
     }
     buffer.TakeFrom(decoded);

@@ -1,6 +1,5 @@
 #include "ui/colour_list_view.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QStyle>
 
@@ -43,26 +42,48 @@ void ColorListModel::ItemChanged(int row) {
     emit dataChanged(i, i);
 }
 
+QFont ColorListFont(const QFont& list_font) {
+    QFont font(list_font);
+    font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"), QStringLiteral("Cousine"),
+                      QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Courier")});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
+    if (list_font.pixelSize() <= 0) font.setPixelSize(11);
+    return font;
+}
+
 void ColorItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     if (!index.isValid()) return;
     const TColor c{index.data(kColorRole).toInt()};
     const QRect r = option.rect;
+    const QColor text = ToQColor(ContrastColor(c));
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setRenderHint(QPainter::TextAntialiasing, false);
     painter->fillRect(r, ToQColor(c));
-    painter->setPen(ToQColor(ContrastColor(c)));
-    painter->setFont(option.font);
-    painter->drawText(r.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, index.data(Qt::DisplayRole).toString());
+    painter->setPen(text);
+    painter->setFont(ColorListFont(option.font));
+    painter->drawText(r.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                      index.data(Qt::DisplayRole).toString());
     if (option.state & QStyle::State_HasFocus) {
-        QStyleOptionFocusRect focus;
-        focus.QStyleOption::operator=(option);
-        focus.backgroundColor = ToQColor(c);
-        const QWidget* widget = option.widget;
-        QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
-        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        // Every other pixel of the item's outline, as a dotted focus frame is drawn.
+        const QRect f = r.adjusted(0, 0, -1, -1);
+        for (int x = f.left(); x <= f.right(); x += 2) {
+            painter->fillRect(x, f.top(), 1, 1, text);
+            painter->fillRect(x, f.bottom(), 1, 1, text);
+        }
+        for (int y = f.top(); y <= f.bottom(); y += 2) {
+            painter->fillRect(f.left(), y, 1, 1, text);
+            painter->fillRect(f.right(), y, 1, 1, text);
+        }
     }
+    painter->restore();
 }
 
-QSize ColorItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return QSize(option.rect.width(), 16);
+QSize ColorItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    // No width of its own: the rows take the list's width, and no horizontal scroll bar comes up.
+    return QSize(1, 16);
 }
 
 }  // namespace orbasel

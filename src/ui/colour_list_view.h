@@ -2,6 +2,7 @@
 // The colour list as the window shows it: a model over a ColorList and the item painter.
 
 #include <QAbstractListModel>
+#include <QFont>
 #include <QStyledItemDelegate>
 
 #include "passes/colour_list.h"
@@ -29,7 +30,12 @@ private:
     int shown_ = 0;
 };
 
-// listbox_drawitem: the item in its own colour, the text in the contrast colour, no selection colour.
+// The font of the colour lists: a monospaced face at the list font's height, drawn without
+// antialiasing, so the text is exactly the contrast colour and never a grey between.
+QFont ColorListFont(const QFont& list_font);
+
+// listbox_drawitem: the item in its own colour, the text in the contrast colour, no selection colour,
+// and a dotted frame in the contrast colour around the item with the keyboard focus, whatever the style.
 class ColorItemDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:

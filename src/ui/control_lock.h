@@ -3,17 +3,20 @@
 // while they are built, so the lock and whoever asks which controls it locks read one list.
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+#include <QPointer>
 
 class QWidget;
 
 namespace orbasel {
 
 class PictureDocument;
+class InputGate;
 
-// Where a control stands in the order the lock switches. The order is the original program's:
-// a focused control that is disabled hands the focus on to the next control still enabled, so the
-// order decides which controls the focus passes. Controls of one place keep the order they were added in.
+// Where a control stands in the order the lock switches. Controls of one place keep the order
+// they were added in.
 enum class LockPlace {
     PictureView,
     ControlBlock,
@@ -30,7 +33,10 @@ enum class LockPlace {
 
 class ControlLock {
 public:
-    explicit ControlLock(const PictureDocument& document) : document_(document) {}
+    explicit ControlLock(const PictureDocument& document);
+    ~ControlLock();
+    ControlLock(const ControlLock&) = delete;
+    ControlLock& operator=(const ControlLock&) = delete;
 
     // Disabled by the lock, enabled by the unlock.
     void Add(LockPlace place, QWidget* control);
@@ -44,10 +50,18 @@ public:
     // Every control the lock disables, in the order it switches them.
     std::vector<QWidget*> Controls() const;
 
-    // false locks, true unlocks; then pending events are processed. Not counted: one unlock ends any number of locks.
+    // false locks, true unlocks; then pending events are processed. Not counted: one unlock ends
+    // any number of locks. While locked, no input reaches a locked control by any path (event
+    // filters and context menus included, not only the widgets' own handlers), the keyboard focus
+    // waits on the window and the busy cursor shows; the unlock gives the focus back.
     void SetControlsEnabled(bool value);
+    bool Locked() const noexcept { return locked_; }
     // Locks around work that runs passes of its own, unlocking also on failure.
     void WhileLocked(const std::function<void()>& work);
+
+    // Work that keeps the user waiting without a lock (opening a picture): the busy cursor shows,
+    // and input that reaches `area` meanwhile, queued while the work blocked, is thrown away.
+    void WhileBusy(QWidget* area, const std::function<void()>& work);
 
 private:
     enum class Kind { Follows, NeedsPicture, OwnUnlock, OnLockOnly };
@@ -58,9 +72,15 @@ private:
         std::function<void()> action;
     };
     void Insert(Entry entry);
+    void Lock();
+    void Unlock();
 
     const PictureDocument& document_;
     std::vector<Entry> entries_;  // by place, then in the order added
+    std::unique_ptr<InputGate> gate_;
+    bool locked_ = false;
+    QPointer<QWidget> focus_before_;
+    QPointer<QWidget> focus_window_;
 };
 
 }  // namespace orbasel

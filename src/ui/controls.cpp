@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include "ui/picture_view.h"
 
@@ -48,9 +49,44 @@ void ColorSwatch::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit Clicked();
 }
 
+namespace {
+
+// The typed number pulled into [min, max]; text that is not a number gives min. Digits beyond
+// what an int holds still mean "above the range".
+int PulledValue(const QString& text, int min, int max) {
+    const QString t = text.trimmed();
+    bool ok = false;
+    const qlonglong typed = t.toLongLong(&ok);
+    if (ok) return static_cast<int>(std::clamp<qlonglong>(typed, min, max));
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    if (digits.match(t).hasMatch()) return t.startsWith(QLatin1Char('-')) ? min : max;
+    return min;
+}
+
+}  // namespace
+
 SpinEdit::SpinEdit(QWidget* parent) : QSpinBox(parent) {
     setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     setKeyboardTracking(false);
+    // The panels are black with white text; the field keeps its own light look, so that the
+    // arrows, drawn in the text colour, stand out.
+    QPalette pal = palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Window, QColor(0xF0, 0xF0, 0xF0));
+        pal.setColor(group, QPalette::WindowText, Qt::black);
+        pal.setColor(group, QPalette::Button, QColor(0xF0, 0xF0, 0xF0));
+        pal.setColor(group, QPalette::ButtonText, Qt::black);
+        pal.setColor(group, QPalette::Base, Qt::white);
+        pal.setColor(group, QPalette::Text, Qt::black);
+    }
+    pal.setColor(QPalette::Disabled, QPalette::Window, QColor(0xF0, 0xF0, 0xF0));
+    pal.setColor(QPalette::Disabled, QPalette::Button, QColor(0xF0, 0xF0, 0xF0));
+    pal.setColor(QPalette::Disabled, QPalette::Base, QColor(0xF0, 0xF0, 0xF0));
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    setPalette(pal);
+    setAutoFillBackground(true);
 }
 
 int SpinEdit::CurrentValue() {
@@ -58,13 +94,19 @@ int SpinEdit::CurrentValue() {
     return value();
 }
 
-void SpinEdit::fixup(QString& input) const {
+QValidator::State SpinEdit::validate(QString& input, int&) const {
+    const QString t = input.trimmed();
+    if (t.isEmpty() || t == QLatin1String("-") || t == QLatin1String("+")) return QValidator::Intermediate;
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!digits.match(t).hasMatch()) return QValidator::Invalid;
     bool ok = false;
-    const int typed = input.trimmed().toInt(&ok);
-    if (!ok)
-        input = QString::number(minimum());
-    else
-        input = QString::number(std::clamp(typed, minimum(), maximum()));
+    const qlonglong typed = t.toLongLong(&ok);
+    // Outside the range is still typing, not a wrong key: the bound is applied when the field is left.
+    return ok && typed >= minimum() && typed <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
 }
+
+void SpinEdit::fixup(QString& input) const { input = QString::number(PulledValue(input, minimum(), maximum())); }
+
+int SpinEdit::valueFromText(const QString& text) const { return PulledValue(text, minimum(), maximum()); }
 
 }  // namespace orbasel

@@ -32,17 +32,20 @@ private:
     QColor font_color_ = Qt::white;
 };
 
-// An integer field whose typed value is pulled into the range, and whose text, when it is not a
-// number, reads as the minimum.
+// An integer field. Any whole number may be typed, also one outside the range; it is pulled to the
+// nearer bound when the field is left or Enter is pressed, and text that is not a number reads as
+// the minimum. A white field with dark arrows, whatever the panel behind it.
 class SpinEdit final : public QSpinBox {
     Q_OBJECT
 public:
     explicit SpinEdit(QWidget* parent = nullptr);
-    // The value after interpreting whatever text the field holds now.
+    // The value after interpreting whatever text the field holds now, pulled into the range.
     int CurrentValue();
 
 protected:
+    QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
+    int valueFromText(const QString& text) const override;
 };
 
 }  // namespace orbasel

@@ -1,8 +1,13 @@
 #include "ui/dialogs.h"
 
+#include <QAbstractItemView>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -26,13 +31,32 @@ FileDialogSpec PictureFileDialog(const QString& name, FileDialogSpec::Mode mode)
     return spec;
 }
 
+QString FolderOf(const QString& file) {
+    if (file.isEmpty()) return {};
+    return QFileInfo(file).absolutePath();
+}
+
+namespace {
+
+// The patterns of one pair as Qt filters by them.
+QStringList QtPatterns(const QString& patterns) {
+    QStringList result = patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& p : result)
+        if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+    return result;
+}
+
+// A dialog that shows every column of the file list beside the preview.
+constexpr QSize kFileDialogSize(960, 600);
+
+}  // namespace
+
 QString QtNameFilters(const QString& pairs) {
     const QStringList parts = pairs.split(QLatin1Char('|'));
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString text = parts[i];
-        const QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        const QString joined = patterns.join(QLatin1Char(' '));
+        const QString joined = QtPatterns(parts[i + 1]).join(QLatin1Char(' '));
         const qsizetype open = text.lastIndexOf(QLatin1Char('('));
         if (open >= 0 && text.endsWith(QLatin1Char(')')))
             text = text.left(open) + QLatin1Char('(') + joined + QLatin1Char(')');
@@ -43,38 +67,72 @@ QString QtNameFilters(const QString& pairs) {
     return filters.join(QStringLiteral(";;"));
 }
 
-std::optional<QString> QtDialogs::FileDialog(QWidget* parent, const FileDialogSpec& spec) {
-    QFileDialog dialog(parent);
-    dialog.setObjectName(spec.name);
+std::unique_ptr<QFileDialog> BuildFileDialog(QWidget* parent, const FileDialogSpec& spec) {
+    auto dialog = std::make_unique<QFileDialog>(parent);
+    dialog->setObjectName(spec.name);
     // Our own preview needs the Qt dialog, not the platform's.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setSizeGripEnabled(true);
-    dialog.setNameFilter(QtNameFilters(spec.filter));
-    dialog.setDefaultSuffix(spec.default_suffix);
-    if (spec.mode == FileDialogSpec::Mode::Open) {
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-    } else {
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setSizeGripEnabled(true);
+    dialog->setNameFilter(QtNameFilters(spec.filter));
+    // The filter box shows the texts as given; Qt filters by the patterns it was handed.
+    if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+        const QStringList parts = spec.filter.split(QLatin1Char('|'));
+        for (int i = 0; i < types->count() && 2 * i < parts.size(); ++i) types->setItemText(i, parts[2 * i]);
     }
-    if (!spec.initial_file.isEmpty()) dialog.selectFile(spec.initial_file);
+    dialog->setDefaultSuffix(spec.default_suffix);
+    if (spec.mode == FileDialogSpec::Mode::Open) {
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+    } else {
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+    }
+    if (!spec.initial_folder.isEmpty()) dialog->setDirectory(spec.initial_folder);
+    if (!spec.initial_file.isEmpty()) dialog->selectFile(spec.initial_file);
+    QSize size = kFileDialogSize;
+    if (const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    dialog->resize(size);
 
     if (spec.preview) {
-        auto* preview = new QLabel(&dialog);
+        auto* preview = new QLabel(dialog.get());
         preview->setObjectName(QStringLiteral("preview"));
         preview->setFixedSize(180, 180);
         preview->setAlignment(Qt::AlignCenter);
         preview->setFrameShape(QFrame::StyledPanel);
-        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()))
             grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
-        QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
+        // The preview follows the file the dialog would open now: clicked in the list, chosen by
+        // the keyboard, typed or completed in the name field.
+        const PictureOptions options = ScreenPictureOptions(parent);
+        QFileDialog* d = dialog.get();
+        const auto show = [preview, options](const QString& path) {
             const QFileInfo info(path);
-            preview->setPixmap(info.isFile() ? PicturePreview(path, preview->size()) : QPixmap());
-        });
+            preview->setPixmap(!path.isEmpty() && info.isFile() ? PicturePreview(info.absoluteFilePath(), preview->size(), options)
+                                                                : QPixmap());
+        };
+        QObject::connect(d, &QFileDialog::currentChanged, preview, show);
+        if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            QObject::connect(edit, &QLineEdit::textChanged, preview, [d, show](const QString& text) {
+                show(text.isEmpty() ? QString() : d->directory().absoluteFilePath(text));
+            });
     }
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
+    return dialog;
+}
+
+QtDialogs::QtDialogs() = default;
+QtDialogs::~QtDialogs() = default;
+
+std::optional<QString> QtDialogs::FileDialog(QWidget* parent, const FileDialogSpec& spec) {
+    FileDialogSpec shown = spec;
+    const auto known = remembered_.find(spec.name);
+    if (known != remembered_.end() && shown.initial_folder.isEmpty()) shown.initial_folder = known->second.folder;
+    const std::unique_ptr<QFileDialog> dialog = BuildFileDialog(parent, shown);
+    if (known != remembered_.end() && known->second.size.isValid()) dialog->resize(known->second.size);
+    const int result = dialog->exec();
+    remembered_[spec.name] = {dialog->size(), dialog->directory().absolutePath()};
+    if (result != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog->selectedFiles();
     if (files.isEmpty()) return std::nullopt;
     return files.front();
 }

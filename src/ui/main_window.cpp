@@ -384,10 +384,13 @@ void TMainForm::OpenChosenPicture(const QString& file) {
     workspace_.dlg_open_file_name = file;
 
     try {
-        TBitmap32 picture;
-        LoadPictureFile(picture, QFile::encodeName(file).toStdString());
-        document_.ReplacePicture(std::move(picture));
-        QCoreApplication::processEvents();
+        // Clicks queued on the picture while it was read are thrown away, not replayed on the new one.
+        lock_.WhileBusy(view_.img_frame, [&] {
+            TBitmap32 picture;
+            LoadPictureFile(picture, QFile::encodeName(file).toStdString(), ScreenPictureOptions(this));
+            document_.ReplacePicture(std::move(picture));
+            QCoreApplication::processEvents();
+        });
     } catch (...) {
         dialogs.Message(this, MessageIcon::Error, QStringLiteral("Fehler"), QStringLiteral("Fehler beim Öffnen der Datei!"));
     }
@@ -424,8 +427,9 @@ void TMainForm::dropEvent(QDropEvent* event) {
 }
 
 void TMainForm::btn_save_click() {
-    const std::optional<QString> chosen =
-        workspace_.dialogs.FileDialog(this, PictureFileDialog(QStringLiteral("dlg_save"), FileDialogSpec::Mode::Save));
+    FileDialogSpec spec = PictureFileDialog(QStringLiteral("dlg_save"), FileDialogSpec::Mode::Save);
+    spec.initial_folder = FolderOf(workspace_.dlg_open_file_name);
+    const std::optional<QString> chosen = workspace_.dialogs.FileDialog(this, spec);
     if (!chosen) return;
     SavePictureFile(document_.Picture(), QFile::encodeName(*chosen).toStdString());
 }

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "picture/picture_file.h"
 
@@ -78,7 +80,10 @@ void PictureView::mouseMoveEvent(QMouseEvent* event) {
     emit MouseMove(event->modifiers(), static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y())));
 }
 
-void PictureView::enterEvent(QEnterEvent*) { emit MouseEnter(); }
+void PictureView::enterEvent(QEnterEvent* event) {
+    const QPointF p = event->position();
+    emit MouseEnter(static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y())));
+}
 
 void PictureView::leaveEvent(QEvent*) { emit MouseLeave(); }
 
@@ -107,10 +112,20 @@ QImage OpaqueImage(const TBitmap32& buffer) {
     return image;
 }
 
-QPixmap PicturePreview(const QString& path, QSize size) {
+PictureOptions ScreenPictureOptions(const QWidget* widget) {
+    PictureOptions options;
+    const QScreen* screen = widget != nullptr ? widget->screen() : nullptr;
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return options;
+    if (const int dpi = static_cast<int>(std::lround(screen->logicalDotsPerInch())); dpi > 0) options.screen_dpi = dpi;
+    if (screen->depth() > 0) options.screen_bits_per_pixel = screen->depth();
+    return options;
+}
+
+QPixmap PicturePreview(const QString& path, QSize size, const PictureOptions& options) {
     try {
         TBitmap32 picture;
-        LoadPictureFile(picture, QFile::encodeName(path).toStdString());
+        LoadPictureFile(picture, QFile::encodeName(path).toStdString(), options);
         const QImage image = OpaqueImage(picture);
         if (image.isNull()) return {};
         if (image.width() <= size.width() && image.height() <= size.height()) return QPixmap::fromImage(image);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "colour/bitmap32.h"
+#include "picture/picture_file.h"
 
 namespace orbasel {
 
@@ -26,7 +27,7 @@ public:
 signals:
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
     void MouseMove(Qt::KeyboardModifiers modifiers, int x, int y);
-    void MouseEnter();
+    void MouseEnter(int x, int y);  // where the pointer came in
     void MouseLeave();
 
 protected:
@@ -64,7 +65,11 @@ TColor FromQColor(const QColor& c);
 // An opaque copy of part of a buffer, for previews and snapshots.
 QImage OpaqueImage(const TBitmap32& buffer);
 
+// How the screen showing `widget` reads pictures: its logical pixels per inch size metafiles, its
+// colour depth picks the icon image.
+PictureOptions ScreenPictureOptions(const QWidget* widget);
+
 // The picture of a file scaled to fit `size`, read with the program's own readers; empty when unreadable.
-QPixmap PicturePreview(const QString& path, QSize size);
+QPixmap PicturePreview(const QString& path, QSize size, const PictureOptions& options);
 
 }  // namespace orbasel

@@ -513,7 +513,7 @@ TEST_F(BatchTest, MessagesNameTheFileOnceWithAGermanReason) {
         {{Path("kein/fehlt.bmp"), out}, Path("kein/fehlt.bmp"), "Ordner nicht gefunden"},
         {{in + "/x.bmp", out}, in + "/x.bmp", "Ordner nicht gefunden"},
         {{Path("ordner.bmp"), out}, Path("ordner.bmp"), "Ist ein Ordner"},
-        {{Path("text.jpg"), out}, Path("text.jpg"), "Ungültige JPEG-Datei: keine JPEG-Daten"},
+        {{Path("text.jpg"), out}, Path("text.jpg"), "Ungültige JPEG-Datei: keine JPEG-Datei (Anfangsmarke fehlt)"},
         {{in, Path("kein/out.bmp")}, Path("kein/out.bmp"), "Datei kann nicht erstellt werden: Ordner nicht gefunden"},
         {{in, Path("ordner.bmp")}, Path("ordner.bmp"), "Datei kann nicht erstellt werden: Ist ein Ordner"},
         {{in, "--colour-table", Path("kein/t.txt"), out}, Path("kein/t.txt"),

@@ -92,6 +92,21 @@ TEST(BmpPalette, IndexesBeyondTheColoursUsedAreOpaqueBlack) {
     EXPECT_EQ(Pixels(out), (std::vector<TColor32>{kBlue, kBlue, kGreen, kRed, kGreen, kBlue}));
 }
 
+// Two colours declared, four stored: only the declared ones count, so index 2 and 3 are opaque
+// black, in memory and on the row-by-row path that loads every uncompressed file.
+TEST(BmpPalette, OnlyTheDeclaredColoursCountWhenMoreAreStored) {
+    const std::string file = MakeBmp(4, 1, 8, 0, kPalette, std::string("\x00\x01\x02\x03", 4), 2);
+    const std::vector<TColor32> expected{kP0, kRed, kBlack, kBlack};
+    TBitmap32 out;
+    Read(file, out);
+    EXPECT_EQ(Pixels(out), expected);
+    TempDir dir;
+    WriteBytes(dir.path() / "zwei.bmp", file);
+    TBitmap32 loaded;
+    LoadPictureFile(loaded, dir.File("zwei.bmp"));
+    EXPECT_EQ(Pixels(loaded), expected);
+}
+
 TEST(BmpPalette, OneBitRowsAreReadFromTheHighBit) {
     TBitmap32 out;
     Read(MakeBmp(10, 1, 1, 0, Palette({0xFFFFFF, 0x000000}), std::string("\xA0\x40\x00\x00", 4)), out);

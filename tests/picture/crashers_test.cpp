@@ -40,6 +40,36 @@ INSTANTIATE_TEST_SUITE_P(Picture, Crasher, testing::ValuesIn(Crashers()), [](con
     return name;
 });
 
+// Why a file was refused, in German with the reason: none of libjpeg's English texts.
+TEST(CrasherMessage, SaysWhyInGerman) {
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"jpeg-not-jpeg.jpg", "Ungültige JPEG-Datei: keine JPEG-Datei (Anfangsmarke fehlt)"},
+        {"jpeg-cut-half.jpg", "Ungültige JPEG-Datei: Datei ist abgeschnitten"},
+        {"jpeg-cut-with-eoi.jpg", "Ungültige JPEG-Datei: Bilddaten enden vorzeitig"},
+        {"jpeg-arithmetic-restart-cut-with-eoi.jpg",
+         "Ungültige JPEG-Datei: Bilddaten enden vorzeitig oder sind beschädigt (Neustartmarke fehlt)"},
+        {"jpeg-arithmetic-lying-frame.jpg",
+         "Ungültige JPEG-Datei: Datei zu kurz für die angegebene Bildgröße (16384 x 16384)"},
+        {"jpeg-lying-frame-below-cap.jpg",
+         "Ungültige JPEG-Datei: Datei zu kurz für die angegebene Bildgröße (16000 x 16000)"},
+        {"bmp-row-stride-overflow.bmp", "Ungültige BMP-Datei: Bilddaten sind abgeschnitten"},
+        {"bmp-lying-size-below-cap.bmp", "Ungültige BMP-Datei: Bilddaten sind abgeschnitten"},
+        {"bmp-rle4-lying-size.bmp", "Ungültige BMP-Datei: RLE-Daten sind zu kurz für die angegebene Bildgröße"},
+    };
+    for (const auto& c : cases) {
+        TBitmap32 b;
+        try {
+            LoadPictureFile(b, (FixtureDir() / "crashers" / c.file).string());
+            ADD_FAILURE() << c.file << " loaded";
+        } catch (const PictureError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.file;
+        }
+    }
+}
+
 std::string Grey(int n) {
     std::string p;
     for (int i = 0; i < n; ++i) p += std::string{static_cast<char>(i), static_cast<char>(i), static_cast<char>(i), 0};

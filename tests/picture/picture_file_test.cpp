@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -184,6 +189,74 @@ TEST(LoadPictureFile, EveryFailureLeavesTheBufferUntouched) {
         EXPECT_EQ(b.Width(), 5);
         EXPECT_EQ(Pixels(b), before) << c.file;
     }
+}
+
+// Opening a FIFO would wait for a writer that never comes; it and the other special files are
+// refused at once, saying what they are.
+TEST(LoadPictureFile, SpecialFilesAreRefusedWithoutWaiting) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.File("pipe.bmp").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.path() / "ordner.jpg");
+    std::filesystem::create_symlink("/dev/null", dir.path() / "geraet.ico");
+    const auto refused = [&](const std::string& name, const std::string& why) {
+        return "Datei " + dir.File(name) + " kann nicht geöffnet werden: " + why;
+    };
+    const struct {
+        std::string file, message;
+    } cases[] = {
+        {"pipe.bmp", refused("pipe.bmp", "sie ist eine Pipe, keine Bilddatei")},
+        {"ordner.jpg", refused("ordner.jpg", "sie ist ein Ordner, keine Bilddatei")},
+        {"geraet.ico", refused("geraet.ico", "sie ist ein Gerät, keine Bilddatei")},
+        {"fehlt.bmp", refused("fehlt.bmp", "Datei oder Ordner nicht gefunden")},
+    };
+    for (const auto& c : cases) {
+        TBitmap32 b;
+        try {
+            LoadPictureFile(b, dir.File(c.file));
+            ADD_FAILURE() << c.file << " loaded";
+        } catch (const PictureError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
+// In a child process: 96 MB of address space beyond what it uses, then the load. Exits 0 when the
+// load fails without calling the file invalid.
+[[noreturn]] void LoadWithLittleAddressSpace(const std::string& file) {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{96} << 20);
+    const rlimit cap{limit, limit};
+    setrlimit(RLIMIT_AS, &cap);
+    TBitmap32 b;
+    try {
+        LoadPictureFile(b, file);
+        std::fputs("loaded", stderr);
+        std::exit(2);
+    } catch (const PictureError& e) {
+        std::fputs(e.what(), stderr);
+        std::exit(std::strstr(e.what(), "Ungültig") == nullptr ? 0 : 1);
+    }
+}
+
+// A picture the machine cannot hold is reported as lack of memory, not as a broken file. The
+// address space is limited in a child process, below what an 8192 x 8192 picture needs.
+TEST(LoadPictureFileDeathTest, OutOfMemoryIsNotAnInvalidFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    std::string stream;
+    for (int row = 0; row < 8192; ++row) {
+        for (int run = 0; run < 32; ++run) stream += std::string("\xff\x01", 2);
+        stream += std::string("\x20\x01\x00\x00", 4);
+    }
+    stream += std::string("\x00\x01", 2);
+    TempDir dir;
+    WriteBytes(dir.path() / "gross.bmp", MakeBmp(8192, 8192, 8, 1, std::string(8, '\x40'), stream, 2));
+    const std::string file = dir.File("gross.bmp");
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(LoadWithLittleAddressSpace(file), testing::ExitedWithCode(0), "nicht genügend Arbeitsspeicher");
+#endif
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+
+#include "picture/byte_reader.h"
+#include "picture/metafile/metafile.h"
 
 #include "picture/readers.h"
 #include "render_test_util.h"
@@ -10,21 +14,75 @@ namespace {
 
 using test::TestData;
 
-// Every file that ever broke a reader stays here; each must load or fail cleanly.
+// Every file that ever broke a reader stays here; each must fail with a message and leave the
+// buffer as it was.
 TEST(HostileFiles, CrashersFailCleanly) {
     const std::filesystem::path dir = std::filesystem::path(ORBASEL_TEST_SOURCE_DIR) / "../data/picture_render/crashers";
-    if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no crashers folder";
+    std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (entry.path().extension() == ".md") continue;
-        SCOPED_TRACE(entry.path().filename().string());
+        const std::string ext = entry.path().extension().string();
+        if (ext == ".ico" || ext == ".emf" || ext == ".wmf") files.push_back(entry.path());
+    }
+    ASSERT_GE(files.size(), 7u) << "the crashers are missing from " << dir;
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.filename().string());
         TBitmap32 b;
+        b.SetSize(2, 1);
+        b.Clear();
         try {
-            LoadPictureFile(b, entry.path().string());
-        } catch (const PictureError&) {
+            LoadPictureFile(b, file.string());
+            ADD_FAILURE() << "loaded as " << b.Width() << " x " << b.Height();
+        } catch (const PictureError& e) {
+            EXPECT_STRNE(e.what(), "");
         }
+        EXPECT_EQ(b.Width(), 2);
+        EXPECT_EQ(b.ReadPixel(1, 0).value, 0xFF000000u);
     }
 }
 
+// The planes and the bit count are 65535 each; their product overflowed an int.
+TEST(HostileFiles, IconWhosePlanesTimesBitsOverflowIsRefused) {
+    TBitmap32 b;
+    try {
+        LoadPictureFile(b, (std::filesystem::path(ORBASEL_TEST_SOURCE_DIR) /
+                            "../data/picture_render/crashers/icon-planes-times-bits-overflow.ico")
+                               .string());
+        ADD_FAILURE() << "loaded";
+    } catch (const PictureError& e) {
+        EXPECT_STREQ(e.what(), "Nicht unterstützte Farbtiefe im Symbol");
+    }
+}
+
+// The picture size a damaged file may still claim: the header's, for a metafile; for an icon, that
+// of one of the images its directory points to (PNG or bitmap, whose height counts the mask).
+std::vector<std::pair<long long, long long>> HeaderSizes(const std::string& ext, const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::pair<long long, long long>> sizes;
+    if (ext != ".ico") {
+        try {
+            const auto layout = metafile::ReadLayout(detail::Bytes(bytes.data(), bytes.size()), 96);
+            if (layout.width > 0 && layout.height > 0) sizes.emplace_back(layout.width, layout.height);
+            else sizes.emplace_back(0, 0);  // nothing to draw
+        } catch (const PictureError&) {
+        }
+        return sizes;
+    }
+    const detail::ByteReader r(detail::Bytes(bytes.data(), bytes.size()));
+    if (!r.Has(0, 6)) return sizes;
+    for (std::size_t i = 0; i < r.U16(4) && r.Has(6 + 16 * i, 16); ++i) {
+        const std::size_t offset = r.U32(6 + 16 * i + 12);
+        if (r.Has(offset, 24) && r.U32(offset) == 0x474E5089u) {
+            const auto be = [&](std::size_t at) {
+                return std::uint32_t{r.U8(at)} << 24 | std::uint32_t{r.U8(at + 1)} << 16 | std::uint32_t{r.U8(at + 2)} << 8 | r.U8(at + 3);
+            };
+            sizes.emplace_back(be(offset + 16), be(offset + 20));
+        } else if (r.Has(offset, 12)) {
+            sizes.emplace_back(r.I32(offset + 4), r.I32(offset + 8) / 2);
+        }
+    }
+    return sizes;
+}
+
+// A damaged file either fails with PictureError or loads at the size its header states.
 void TryRead(const std::string& ext, const std::vector<std::uint8_t>& bytes) {
     TBitmap32 b;
     PictureOptions options;
@@ -33,8 +91,16 @@ void TryRead(const std::string& ext, const std::vector<std::uint8_t>& bytes) {
             detail::ReadIcon(detail::Bytes(bytes.data(), bytes.size()), b, options);
         else
             detail::ReadMetafile(detail::Bytes(bytes.data(), bytes.size()), b, options);
-    } catch (const PictureError&) {
-    } catch (const std::runtime_error&) {  // a failed allocation
+    } catch (const PictureError& e) {
+        EXPECT_STRNE(e.what(), "");
+        return;
+    }
+    const auto sizes = HeaderSizes(ext, bytes);
+    const std::pair<long long, long long> got{b.Width(), b.Height()};
+    if (std::find(sizes.begin(), sizes.end(), got) == sizes.end()) {
+        std::string stated;
+        for (const auto& [w, h] : sizes) stated += " " + std::to_string(w) + " x " + std::to_string(h);
+        ADD_FAILURE() << "loaded as " << b.Width() << " x " << b.Height() << "; the headers state" << stated;
     }
 }
 

@@ -1,3 +1,9 @@
+#include <QImage>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -159,6 +165,80 @@ TEST(MetafileDrawing, PlaceableWmfDrawsInItsBoundingBox) {
     EXPECT_EQ(b.ReadPixel(7, 9).value, kClear);
 }
 
+// Every pixel of a w x h picture: red inside [left, right) x [top, bottom), nothing drawn elsewhere.
+void ExpectRedBox(const TBitmap32& b, int w, int h, int left, int top, int right, int bottom) {
+    ASSERT_EQ(b.Width(), w);
+    ASSERT_EQ(b.Height(), h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool inside = x >= left && x < right && y >= top && y < bottom;
+            ASSERT_EQ(b.ReadPixel(x, y).value, inside ? 0xFFFF0000u : kClear) << x << "," << y;
+        }
+}
+
+// Window origin (100, 200) and viewport origin (3, 1): x and y differ, so a swapped pair or an
+// origin added instead of subtracted puts the box elsewhere. Anisotropic: extents 200 → 20, a tenth.
+// MM_TEXT ignores the extents that the records try to set.
+struct Mapping {
+    const char* name;
+    std::uint32_t map_mode;
+    int box[4];      // logical left, top, right, bottom
+    int expect[4];   // pixels
+};
+
+const Mapping kMappings[] = {
+    {"anisotropic", 8, {140, 230, 180, 290}, {7, 4, 11, 10}},
+    {"text_ignores_extents", 1, {104, 204, 108, 210}, {7, 5, 11, 11}},
+};
+
+TEST(MetafileMapping, EmfWindowAndViewportOriginsAndExtents) {
+    for (const Mapping& m : kMappings) {
+        SCOPED_TRACE(m.name);
+        test::EmfBuilder emf(20, 20);
+        SolidBrush(emf, 0x0000FF, kNullPen);
+        emf.Record(17, {m.map_mode});  // SetMapMode
+        emf.Record(10, {100, 200});    // SetWindowOrgEx x, y
+        emf.Record(9, {200, 200});     // SetWindowExtEx
+        emf.Record(12, {3, 1});        // SetViewportOrgEx
+        emf.Record(11, {20, 20});      // SetViewportExtEx
+        emf.Record(43, {static_cast<std::uint32_t>(m.box[0]), static_cast<std::uint32_t>(m.box[1]),
+                        static_cast<std::uint32_t>(m.box[2]), static_cast<std::uint32_t>(m.box[3])});
+        ExpectRedBox(*Load(emf.Finish()), 20, 20, m.expect[0], m.expect[1], m.expect[2], m.expect[3]);
+    }
+}
+
+// The same pictures as placeable WMFs, whose records store y before x.
+TEST(MetafileMapping, WmfWindowAndViewportOriginsAndExtents) {
+    for (const Mapping& m : kMappings) {
+        SCOPED_TRACE(m.name);
+        test::WmfBuilder wmf(20, 20);
+        wmf.Record(0x02FC, {0, 0x00FF, 0x0000, 0});  // solid red brush → slot 0
+        wmf.Record(0x012D, {0});
+        wmf.Record(0x02FA, {5, 0, 0, 0, 0});          // null pen → slot 1
+        wmf.Record(0x012D, {1});
+        wmf.Record(0x0103, {static_cast<std::uint16_t>(m.map_mode)});  // META_SETMAPMODE
+        wmf.Record(0x020B, {200, 100});                // META_SETWINDOWORG y, x
+        wmf.Record(0x020C, {200, 200});                // META_SETWINDOWEXT y, x
+        wmf.Record(0x020D, {1, 3});                    // META_SETVIEWPORTORG y, x
+        wmf.Record(0x020E, {20, 20});                  // META_SETVIEWPORTEXT y, x
+        wmf.Record(0x041B, {static_cast<std::uint16_t>(m.box[3]), static_cast<std::uint16_t>(m.box[2]),
+                            static_cast<std::uint16_t>(m.box[1]), static_cast<std::uint16_t>(m.box[0])});
+        ExpectRedBox(*Load(wmf.Finish(), "wmf"), 20, 20, m.expect[0], m.expect[1], m.expect[2], m.expect[3]);
+    }
+}
+
+// A metric mode brings its own extents and anisotropic keeps them: after MM_LOMETRIC (a tenth of a
+// millimetre, here one pixel, y upwards) only the window origin moves the box.
+TEST(MetafileMapping, AnisotropicKeepsTheExtentsOfTheMetricModeBefore) {
+    test::EmfBuilder emf(20, 20);
+    SolidBrush(emf, 0x0000FF, kNullPen);
+    emf.Record(17, {2});
+    emf.Record(17, {8});
+    emf.Record(10, {100, 200});
+    emf.Record(43, {104, 196, 110, 190});  // y upwards: 196 → row 4, 190 → row 10
+    ExpectRedBox(*Load(emf.Finish()), 20, 20, 4, 4, 10, 10);
+}
+
 TEST(MetafileHeader, WrongChecksumOrSignatureFails) {
     auto bytes = test::WmfBuilder(12, 12).Finish();
     bytes[20] ^= 1;
@@ -220,6 +300,70 @@ TEST(MetafileFiles, SizeKindAndCoverage) {
         } else {
             EXPECT_GT(opaque, 0u);
         }
+    }
+}
+
+// Where a reference rendering of another player has ink, so does ours, and the other way round:
+// both pictures are cut into a 16 x 16 grid of cells, a cell counts as drawn when more than 2 % of
+// it is clearly darker than the paper (a channel below 200), and most cells must agree. Fonts,
+// antialiasing and the odd record the other player draws differently keep it from being all of
+// them. Left out: EA-test-file-001, whose drawing lies above its frame (the display shows only the
+// caption, the other player the whole drawing), and test-014, drawn by us where its header's
+// bounds say (rows 76 to 492) and by the other player moved up to the top; and test-075, the same
+// chart at a slightly larger scale there, which shifts too many cells.
+struct Reference {
+    const char* file;
+    const char* png;
+    double min_agreement;
+};
+
+std::array<bool, 256> InkCells(int w, int h, const std::function<bool(int, int)>& inked) {
+    std::array<int, 256> ink{}, total{};
+    const int step = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(w) * h / 1e6)));
+    for (int y = 0; y < h; y += step)
+        for (int x = 0; x < w; x += step) {
+            const int cell = (y * 16 / h) * 16 + x * 16 / w;
+            ++total[static_cast<std::size_t>(cell)];
+            ink[static_cast<std::size_t>(cell)] += inked(x, y);
+        }
+    std::array<bool, 256> cells{};
+    for (std::size_t i = 0; i < 256; ++i) cells[i] = total[i] > 0 && ink[i] * 50 > total[i];
+    return cells;
+}
+
+TEST(MetafileFiles, DrawnWhereTheReferenceDraws) {
+    SKIP_WITHOUT_TESTDATA();
+    const Reference references[] = {
+        {"libUEMF/test_libuemf_ref.wmf", "libUEMF/test_libuemf_ref.wmf.inkscape-rgba.png", 0.85},
+        {"libUEMF/test_libuemf_ref.emf", "libUEMF/test_libuemf_ref.emf.inkscape-rgba-at-one-tenth.png", 0.85},
+        {"libemf2svg/test-001.emf", "libemf2svg/reference-inkscape/test-001.emf.inkscape-rgba.png", 0.85},
+        {"libemf2svg/test-023.emf", "libemf2svg/reference-inkscape/test-023.emf.inkscape-rgba.png", 0.85},
+        {"libemf2svg/test-166.emf", "libemf2svg/reference-inkscape/test-166.emf.inkscape-rgba.png", 0.85},
+        {"libemf2svg/test-184.emf", "libemf2svg/reference-inkscape/test-184.emf.inkscape-rgba.png", 0.85},
+    };
+    for (const Reference& r : references) {
+        SCOPED_TRACE(r.file);
+        TBitmap32 b;
+        LoadPictureFile(b, (TestData() / r.file).string());
+        QImage png((TestData() / r.png).string().c_str());
+        ASSERT_FALSE(png.isNull());
+        png = png.convertToFormat(QImage::Format_ARGB32);
+        const auto ours = InkCells(b.Width(), b.Height(), [&](int x, int y) {
+            const std::uint32_t v = b.ReadPixel(x, y).value;
+            return v != kClear && ((v >> 16 & 0xFF) < 200 || (v >> 8 & 0xFF) < 200 || (v & 0xFF) < 200);
+        });
+        const auto theirs = InkCells(png.width(), png.height(), [&](int x, int y) {
+            const QRgb v = png.pixel(x, y);
+            return qAlpha(v) >= 128 && (qRed(v) < 200 || qGreen(v) < 200 || qBlue(v) < 200);
+        });
+        int agree = 0, inked = 0;
+        for (std::size_t i = 0; i < 256; ++i) {
+            agree += ours[i] == theirs[i];
+            inked += theirs[i];
+        }
+        std::printf("%s: %d of 256 cells agree, %d drawn in the reference\n", r.file, agree, inked);
+        EXPECT_GT(inked, 0);
+        EXPECT_GE(agree, r.min_agreement * 256) << agree << " of 256 cells agree";
     }
 }
 

@@ -107,9 +107,11 @@ private:
             queue_.pop_front();
             return QString();
         }
-        std::optional<QString> answer = queue_.front().answer;
+        // Taken apart: g++ 12 takes a copied optional<QString> for uninitialised.
+        const bool answered = queue_.front().answer.has_value();
+        const QString text = queue_.front().answer.value_or(QString());
         queue_.pop_front();
-        return answer;
+        return answered ? std::optional<QString>(text) : std::nullopt;
     }
     std::deque<Expected> queue_;
 };

@@ -5,13 +5,22 @@
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QContextMenuEvent>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -20,10 +29,12 @@
 #include "passes/colour_list.h"
 #include "passes/passes.h"
 #include "picture/picture_file.h"
+#include "ui/colour_list_view.h"
 #include "ui/controls.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"
 #include "ui/pass_binding.h"
+#include "ui/picture_document.h"
 #include "ui/picture_view.h"
 
 using namespace orbasel;
@@ -52,6 +63,34 @@ PassResult RowPass(TBitmap32& picture, PassFrame& frame, const std::function<voi
 }
 
 QRgb Rgb(TColor c) { return ToQColor(c).rgb(); }
+
+// Answers as the fake does; when the open dialog closes, the user has already clicked `target`
+// again, and the clicks wait in the queue while the picture is read.
+class ClickingDialogs final : public Dialogs {
+public:
+    explicit ClickingDialogs(FakeDialogs& inner) : inner_(inner) {}
+    QWidget* target = nullptr;
+
+    std::optional<QString> FileDialog(QWidget* parent, const FileDialogSpec& spec) override {
+        if (target != nullptr)
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+                QCoreApplication::postEvent(target, new QMouseEvent(type, QPointF(2, 2), target->mapToGlobal(QPointF(2, 2)),
+                                                                    Qt::LeftButton, held, Qt::NoModifier));
+            }
+        return inner_.FileDialog(parent, spec);
+    }
+    void Message(QWidget* p, MessageIcon i, const QString& t, const QString& x) override { inner_.Message(p, i, t, x); }
+    void ErrorReport(QWidget* p, const QString& t) override { inner_.ErrorReport(p, t); }
+    std::optional<QString> InputText(QWidget* p, const QString& c, const QString& t, int m) override {
+        return inner_.InputText(p, c, t, m);
+    }
+    std::optional<TColor> SystemColor(QWidget* p, TColor c) override { return inner_.SystemColor(p, c); }
+    int ExecModal(QDialog& dialog) override { return inner_.ExecModal(dialog); }
+
+private:
+    FakeDialogs& inner_;
+};
 
 // What a widget itself shows, without the controls lying on it (the progress bar).
 QImage Shown(QWidget* w) {
@@ -839,21 +878,6 @@ private slots:
         QVERIFY(dialogs->Done());
     }
 
-    // For looking at the layout: ORBASEL_UI_SCREENSHOTS=folder saves the window with each panel.
-    void layoutScreenshots() {
-        const QString folder = qEnvironmentVariable("ORBASEL_UI_SCREENSHOTS");
-        if (folder.isEmpty()) QSKIP("ORBASEL_UI_SCREENSHOTS is not set");
-        window->resize(1100, 700);
-        Open(MakeGrey(30, 25));
-        for (const char* tool : {"BtnToolCA", "BtnToolCC", "BtnToolAL", "BtnToolAE", "BtnToolSW", "BtnToolMultiply",
-                                 "BtnToolMisc"}) {
-            const bool warns = QByteArray(tool) == "BtnToolAE" || QByteArray(tool) == "BtnToolSW";
-            if (warns) dialogs->ExpectMessage();
-            QTest::mouseClick(B(tool), Qt::LeftButton);
-            QVERIFY(window->grab().save(folder + QLatin1Char('/') + QLatin1String(tool) + QStringLiteral(".png")));
-        }
-    }
-
     void census_onSwitchToTheAnalyzer() {
         Open(MakeBmp(QStringLiteral("c.bmp"), 4, 3, [](int x, int y) {
             return y == 0 ? TColor32{0xFFFF0000u} : TColor32{x == 3 ? 0x000000FFu : 0xFF0000FFu};
@@ -903,6 +927,552 @@ private slots:
         QCOMPARE(dialogs->calls[dialogs->calls.size() - 2].spec.initial_file, table);
         QCOMPARE(dialogs->calls.back().text, QStringLiteral("Datei nicht gefunden."));
         QCOMPARE(desktop->opened.size(), std::size_t{1});
+    }
+
+    // --- Input while a pass runs, focus, busy cursor ---
+
+    // Keys pressed while a pass runs go where the focus is; none of them quits. Afterwards the
+    // focus is where it was: on the button that started the pass, or on the list that a marking
+    // focuses, where Enter reaches "Bild öffnen".
+    void lock_keysDuringAPassNeverQuit_data() {
+        QTest::addColumn<bool>("marking");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        for (const bool marking : {false, true}) {
+            const char* start = marking ? "marking" : "S/W button";
+            QTest::addRow("%s, Return", start) << marking << int(Qt::Key_Return) << int(Qt::NoModifier);
+            QTest::addRow("%s, keypad Enter", start) << marking << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+            QTest::addRow("%s, Space", start) << marking << int(Qt::Key_Space) << int(Qt::NoModifier);
+        }
+    }
+    void lock_keysDuringAPassNeverQuit() {
+        QFETCH(bool, marking);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        Open(MakeGrey(6, 25));
+        if (!marking) dialogs->ExpectMessage();
+        QTest::mouseClick(B(marking ? "BtnToolCA" : "BtnToolSW"), Qt::LeftButton);
+        QWidget* focus_during = nullptr;
+        OnUpdatePoint([&](int row) {
+            if (row != 0) return;
+            focus_during = window->focusWidget();
+            QTest::keyClick(focus_during != nullptr ? focus_during : window, Qt::Key(key),
+                            Qt::KeyboardModifiers(modifiers));
+        });
+        if (marking) {
+            B("btn_open")->setFocus();
+            QTest::mouseClick(W("img_work"), Qt::LeftButton, {}, QPoint(2, 2));
+        } else {
+            QTest::mouseClick(B("MakeSW"), Qt::LeftButton);
+        }
+        QVERIFY(window->isVisible());
+        QVERIFY(focus_during != nullptr && focus_during != B("btn_exit"));
+        QCOMPARE(window->focusWidget(), marking ? W("listbox") : B("MakeSW"));
+        if (!marking || key == Qt::Key_Space) return;
+        QVERIFY(B("btn_markentf")->isEnabled());  // the marking ran to its end
+        dialogs->ExpectFile(QStringLiteral("dlg_open"), std::nullopt);
+        QTest::keyClick(window->focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(window->isVisible());
+    }
+
+    // The focus comes back where it was before the pass.
+    void lock_focusComesBack() {
+        Open(MakeGrey(4, 4));
+        dialogs->ExpectMessage();
+        QTest::mouseClick(B("BtnToolSW"), Qt::LeftButton);
+        B("MakeSW")->setFocus();
+        QTest::keyClick(B("MakeSW"), Qt::Key_Space);  // runs the pass from the keyboard
+        QCOMPARE(window->focusWidget(), B("MakeSW"));
+        QVERIFY(window->isVisible());
+        // Focus on the window (nothing focused) stays there, and Enter there opens.
+        window->setFocus();
+        window->Passes().Run(frame_variants::kBlackWhite,
+                             [&](PassFrame& frame) { return RowPass(window->Document().Picture(), frame); });
+        QCOMPARE(window->focusWidget(), window);
+        dialogs->ExpectFile(QStringLiteral("dlg_open"), std::nullopt);
+        QTest::keyClick(window, Qt::Key_Enter, Qt::KeypadModifier);
+    }
+
+    // Every way into the colour list, the crosshair and the picture is shut while a pass runs,
+    // the list's own event filter included.
+    void lock_inputToLockedControlsIsDead() {
+        Open(MakeBmp(QStringLiteral("two.bmp"), 2, 25, [](int x, int) {
+            return TColor32{x == 0 ? 0xFFFF0000u : 0xFF0000FFu};
+        }));
+        QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
+        auto* list = W<QListView>("listbox");
+        QCOMPARE(list->model()->rowCount(), 2);
+        list->setCurrentIndex(QModelIndex());
+        auto* menu = W<QMenu>("PopupMenu");
+        QWidget* hor = W("pnl_cross_hor");
+        QWidget* ver = W("pnl_cross_ver");
+        bool checked = false;
+        OnUpdatePoint([&](int row) {
+            if (row != 0) return;
+            const QPoint item = list->visualRect(list->model()->index(1, 0)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item);
+            QTest::mouseClick(list->viewport(), Qt::RightButton, {}, item);
+            QContextMenuEvent context(QContextMenuEvent::Mouse, item, list->viewport()->mapToGlobal(item));
+            QApplication::sendEvent(list->viewport(), &context);
+            QTest::keyClick(list, Qt::Key_Down);
+            const QPoint ver_before = ver->pos();
+            QTest::mouseMove(hor, QPoint(1, 0));
+            QCOMPARE(ver->pos(), ver_before);
+            QTest::mouseClick(hor, Qt::LeftButton, {}, QPoint(1, 0));
+            QTest::mouseClick(W("img_work"), Qt::LeftButton, {}, QPoint(1, 1));
+            QVERIFY(!menu->isVisible());
+            QCOMPARE(list->currentIndex().row(), -1);
+            QVERIFY(!B("btn_markentf")->isEnabled());
+            checked = true;
+        });
+        window->Passes().Run(frame_variants::kBlackWhite, [&](PassFrame& frame) {
+            // A pass that writes nothing: the list stays as the census left it.
+            for (int y = 0; y < 25; ++y) {
+                frame.RowStep(y);
+                frame.UpdatePoint(y);
+            }
+            return PassResult{};
+        });
+        menu->close();
+        QVERIFY(checked);
+        QVERIFY(!B("btn_markentf")->isEnabled());
+        QCOMPARE(window->Document().Picture().ReadPixel(0, 0), TColor32{0xFFFF0000u});
+    }
+
+    void busyCursorDuringOpenAndPass() {
+        QList<int> shapes;
+        auto shape = [] { return QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1; };
+        connect(&window->Document(), &PictureDocument::PictureReplaced, window, [&] { shapes << shape(); });
+        OnUpdatePoint([&](int row) {
+            if (row == 0) shapes << shape();
+        });
+        Open(MakeGrey(4, 4));
+        dialogs->ExpectMessage();
+        QTest::mouseClick(B("BtnToolSW"), Qt::LeftButton);
+        QTest::mouseClick(B("MakeSW"), Qt::LeftButton);
+        QCOMPARE(shapes, (QList<int>{Qt::WaitCursor, Qt::WaitCursor}));
+        QCOMPARE(shape(), -1);
+    }
+
+    // A click on the picture made while a picture is read is not replayed on the new picture.
+    void open_clickQueuedWhileReadingIsDropped() {
+        ClickingDialogs clicking(*dialogs);
+        delete window;
+        window = new TMainForm(clicking, *desktop);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QString path = MakeGrey(6, 6);
+        Open(path);
+        QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
+        clicking.target = W("img_work");
+        Open(path);
+        QVERIFY(!B("btn_markentf")->isEnabled());
+        QCOMPARE(window->Document().Picture().ReadPixel(2, 2), PackColor32(18, 18, 100, 0xFF));
+        // A click after the picture is shown still marks.
+        clicking.target = nullptr;
+        QTest::mouseClick(W("img_work"), Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(B("btn_markentf")->isEnabled());
+        delete window;
+        window = nullptr;
+    }
+
+    // --- Opening while a marking is shown ---
+
+    // A failed open leaves the marking shown; removing it afterwards brings the real picture back,
+    // not the grey view.
+    void open_failureWhileMarkedKeepsTheUnmarkedReference() {
+        Open(MakeBmp(QStringLiteral("mk.bmp"), 3, 2, [](int x, int y) {
+            return TColor32{x == 1 && y == 1 ? 0xFF00FF00u : 0xFF808080u};
+        }));
+        QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
+        QTest::mouseClick(W("img_work"), Qt::LeftButton, {}, QPoint(1, 1));
+        QVERIFY(B("btn_markentf")->isEnabled());
+        dialogs->ExpectFile(QStringLiteral("dlg_open"), dir->filePath(QStringLiteral("kaputt.png")));
+        dialogs->ExpectMessage();
+        QTest::mouseClick(B("btn_open"), Qt::LeftButton);
+        QCOMPARE(window->Document().Reference().ReadPixel(0, 0), TColor32{0xFF808080u});
+        QTest::mouseClick(B("btn_markentf"), Qt::LeftButton);
+        QCOMPARE(window->Document().Picture().ReadPixel(0, 0), TColor32{0xFF808080u});
+        QCOMPARE(window->Document().Picture().ReadPixel(1, 1), TColor32{0xFF00FF00u});
+    }
+
+    // --- Number fields ---
+
+    // Typed keystroke by keystroke; the value outside the range is pulled to the nearer bound
+    // when the field is left (by clicking the button) or Enter is pressed in it.
+    void numberField_typedValueIsPulledIn_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enter");
+        QTest::addColumn<QString>("pulled");
+        QTest::addColumn<bool>("black");  // a grey 200 pixel after the pass
+        QTest::newRow("300, button") << "300" << false << "255" << true;
+        QTest::newRow("300, Enter") << "300" << true << "255" << true;
+        QTest::newRow("huge, button") << "99999999999" << false << "255" << true;
+        QTest::newRow("-7, button") << "-7" << false << "0" << false;
+        QTest::newRow("in range") << "201" << false << "201" << true;
+    }
+    void numberField_typedValueIsPulledIn() {
+        QFETCH(QString, typed);
+        QFETCH(bool, enter);
+        QFETCH(QString, pulled);
+        QFETCH(bool, black);
+        Open(MakeBmp(QStringLiteral("g.bmp"), 1, 1, [](int, int) { return GrayColor32(200, 0xFF); }));
+        dialogs->ExpectMessage();
+        QTest::mouseClick(B("BtnToolSW"), Qt::LeftButton);
+        auto* spin = W<SpinEdit>("SWGrenze");
+        auto* edit = spin->findChild<QLineEdit*>();
+        spin->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), typed);
+        if (enter) {
+            // Enter in a field goes on to the window's default button.
+            dialogs->ExpectFile(QStringLiteral("dlg_open"), std::nullopt);
+            QTest::keyClick(edit, Qt::Key_Return);
+            QCOMPARE(edit->text(), pulled);
+        }
+        QTest::mouseClick(B("MakeSW"), Qt::LeftButton);
+        QCOMPARE(edit->text(), pulled);
+        QCOMPARE(spin->value(), pulled.toInt());
+        QCOMPARE(window->Document().Picture().ReadPixel(0, 0), black ? TColor32{0u} : TColor32{0x00FFFFFFu});
+    }
+
+    // The arrows of a number field stand out from the field, also on a black panel and disabled.
+    void numberField_arrowsAreVisible_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("enabled") << true;
+        QTest::newRow("disabled") << false;
+    }
+    void numberField_arrowsAreVisible() {
+        QFETCH(bool, enabled);
+        QTest::mouseClick(B("BtnToolMisc"), Qt::LeftButton);
+        auto* spin = W<SpinEdit>("CrossPuls");
+        spin->setValue(100);  // neither arrow at its end
+        spin->setEnabled(enabled);
+        const QImage shown = spin->grab().toImage();
+        QStyleOptionSpinBox option;
+        option.initFrom(spin);
+        option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+        option.buttonSymbols = spin->buttonSymbols();
+        option.frame = true;
+        for (const QStyle::SubControl arrow : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+            // The middle of the arrow button, away from its edges and the field's frame.
+            const QRect button = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, arrow, spin);
+            const QRect r = QRect(button.center() - QPoint(4, 2), QSize(9, 5)) & shown.rect();
+            QVERIFY(!r.isEmpty());
+            int darkest = 255, lightest = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const int g = qGray(shown.pixel(x, y));
+                    darkest = std::min(darkest, g);
+                    lightest = std::max(lightest, g);
+                }
+            // A light button with a clearly darker arrow on it.
+            QVERIFY2(lightest >= 200, qPrintable(QString::number(lightest)));
+            QVERIFY2(lightest - darkest >= (enabled ? 120 : 60), qPrintable(QString::number(lightest - darkest)));
+        }
+    }
+
+    // --- The colour list ---
+
+    // The text is exactly the contrast colour (no grey edges), in a monospaced font of 11 pixels;
+    // the current item gets a dotted frame in the contrast colour; no horizontal scroll bar.
+    void colourList_look() {
+        // 40 colours, dark and light: more than the list shows at the smallest window.
+        Open(MakeBmp(QStringLiteral("many.bmp"), 40, 1, [](int x, int) {
+            const unsigned v = x % 2 == 0 ? static_cast<unsigned>(x) : 255u - static_cast<unsigned>(x);
+            return PackColor32(v, v, (v * 7) % 256, 0xFF);
+        }));
+        window->resize(window->minimumWidth(), 450);
+        QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
+        auto* list = W<QListView>("listbox");
+        QCOMPARE(list->model()->rowCount(), 40);
+        QVERIFY(list->verticalScrollBar()->isVisible());
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        const QFontInfo info(ColorListFont(list->font()));
+        QVERIFY(info.fixedPitch());
+        QCOMPARE(info.pixelSize(), 11);
+
+        // The hover selects and focuses the item of the colour under the pointer.
+        QWidget* work = W("img_work");
+        QMouseEvent move(QEvent::MouseMove, QPointF(1, 0), work->mapToGlobal(QPointF(1, 0)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(work, &move);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QVERIFY(list->hasFocus());
+        const QImage shown = list->viewport()->grab().toImage();
+        for (int row = 0; row < 3; ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            const TColor c{index.data(kColorRole).toInt()};
+            const QRgb fill = Rgb(c);
+            const QRgb text = Rgb(ContrastColor(c));
+            const QRect r = list->visualRect(index);
+            QCOMPARE(r.height(), 16);
+            int text_pixels = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const QRgb p = shown.pixel(x, y);
+                    QVERIFY2(p == fill || p == text, qPrintable(QStringLiteral("row %1 at %2,%3: %4").arg(row).arg(x).arg(y).arg(p, 8, 16)));
+                    if (p == text) ++text_pixels;
+                }
+            QVERIFY(text_pixels > 40);
+            // Dotted frame on the current item only.
+            const bool framed = row == 1;
+            QCOMPARE(shown.pixel(r.left(), r.top() + 8) == text, framed);
+            QCOMPARE(shown.pixel(r.right() - 1, r.top()) == text, framed);
+        }
+    }
+
+    // The context menu: captions, entries off without a current item, naming and its reset, the information.
+    void colourList_contextMenu() {
+        Open(MakeBmp(QStringLiteral("cm.bmp"), 2, 1, [](int x, int) {
+            return TColor32{x == 0 ? 0xFFFF0000u : 0xFF0000FFu};
+        }));
+        QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
+        auto* list = W<QListView>("listbox");
+        auto* menu = W<QMenu>("PopupMenu");
+        QStringList captions;
+        for (const QAction* a : menu->actions()) captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(captions, (QStringList{"Markieren", "-", "Namen geben...", "Namen zurücksetzen", "-", "Farbinformationen..."}));
+
+        // Right button below the items: no current item, every entry off.
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(5, 100));
+        QTRY_VERIFY(menu->isVisible());
+        for (const QAction* a : menu->actions())
+            if (!a->isSeparator()) QVERIFY(!a->isEnabled());
+        menu->close();
+
+        auto open_on_blue = [&] {
+            const QPoint blue = list->visualRect(list->model()->index(1, 0)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, blue);
+            QTRY_VERIFY(menu->isVisible());
+            QCOMPARE(list->currentIndex().row(), 1);
+        };
+        auto choose = [&](const char* name) {
+            QAction* action = menu->findChild<QAction*>(QString::fromLatin1(name));
+            if (action == nullptr)
+                for (QAction* a : menu->actions())
+                    if (a->objectName() == QLatin1String(name)) action = a;
+            QVERIFY(action != nullptr && action->isEnabled());
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            QTRY_VERIFY(!menu->isVisible());
+        };
+        const auto text = [&] { return list->model()->index(1, 0).data().toString(); };
+
+        struct Step {
+            const char* entry;
+            std::optional<QString> answer;
+            QString after;
+        };
+        const Step steps[] = {
+            {"Namengeben1", QString(), "R=000 G=000 B=255"},        // OK with an empty field
+            {"Namengeben1", std::nullopt, "R=000 G=000 B=255"},     // Abbrechen
+            {"Namengeben1", QStringLiteral("Himmel"), "Himmel"},
+            {"Namenzurcksetzen1", std::nullopt, "R=000 G=000 B=255"},
+        };
+        for (const Step& step : steps) {
+            if (QByteArray(step.entry) == "Namengeben1") dialogs->ExpectInput(step.answer);
+            open_on_blue();
+            choose(step.entry);
+            QCOMPARE(text(), step.after);
+            QCOMPARE(list->currentIndex().row(), 1);
+        }
+        QCOMPARE(dialogs->calls.back().name, QStringLiteral("Namen geben"));
+        QCOMPARE(dialogs->calls.back().text, QStringLiteral("Bitte geben Sie einen Bezeichner für diese Farbe ein."));
+
+        dialogs->ExpectInput(QStringLiteral("Himmel"));
+        open_on_blue();
+        choose("Namengeben1");
+        dialogs->ExpectMessage();
+        open_on_blue();
+        choose("Farbinformationen1");
+        QCOMPARE(dialogs->calls.back().name, QStringLiteral("Orbasel"));
+        QCOMPARE(dialogs->calls.back().text, QStringLiteral("R=000 G=000 B=255"));
+
+        // "Markieren" marks the current item's colour.
+        open_on_blue();
+        choose("Markcolor1");
+        QCOMPARE(window->Document().Picture().ReadPixel(1, 0), TColor32{0xFFFF0000u});
+        QVERIFY(B("btn_markentf")->isEnabled());
+        QCOMPARE(window->focusWidget(), list);
+    }
+
+    // --- Crosshair ---
+
+    // After a click the crosshair stays away while the pointer crosses the border and comes back;
+    // it returns when the pointer enters the picture area (the frame), under the pointer.
+    void crosshair_comesBackOnlyWhenThePictureAreaIsEntered() {
+        Open(MakeGrey(20, 10));
+        QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
+        QWidget* frame = W("img_frame");
+        QWidget* work = W("img_work");
+        QWidget* hor = W("pnl_cross_hor");
+        QWidget* ver = W("pnl_cross_ver");
+        auto enter = [](QWidget* w, QPoint at) {
+            QEnterEvent e(at, at, w->mapToGlobal(QPointF(at)));
+            QApplication::sendEvent(w, &e);
+        };
+        auto leave = [](QWidget* w) {
+            QEvent e(QEvent::Leave);
+            QApplication::sendEvent(w, &e);
+        };
+        // Coming in from outside (as after a resize, with no move yet): the lines stand under the pointer.
+        enter(frame, QPoint(14, 9));
+        enter(work, QPoint(12, 7));
+        QVERIFY(ver->isVisible() && hor->isVisible());
+        QCOMPARE(ver->geometry(), QRect(12, 0, 1, 10));
+        QCOMPARE(hor->geometry(), QRect(0, 7, 20, 1));
+
+        QTest::mouseClick(work, Qt::LeftButton, {}, QPoint(3, 3));
+        QVERIFY(!ver->isVisible());
+        // Out over the border and back in: still inside the picture area.
+        leave(work);
+        enter(work, QPoint(0, 3));
+        QVERIFY(!ver->isVisible());
+        // Out of the area and in again.
+        leave(frame);
+        enter(frame, QPoint(1, 5));
+        QVERIFY(ver->isVisible());
+        QCOMPARE(ver->geometry(), QRect(0, 0, 1, 10));
+        QCOMPARE(hor->geometry(), QRect(0, 3, 20, 1));
+        leave(frame);
+        QVERIFY(!ver->isVisible() && !hor->isVisible());
+    }
+
+    // --- Anti Line done mark after a single arrow ---
+
+    void antiLine_singleArrowSetsTheDoneMark() {
+        // One column of line between red and blue: the arrow pointing right removes it in one pass.
+        Open(MakeBmp(QStringLiteral("al1.bmp"), 3, 2, [](int x, int) {
+            return TColor32{x == 0 ? 0xFFFF0000u : x == 2 ? 0xFF0000FFu : 0xFF000000u};
+        }));
+        QTest::mouseClick(B("BtnToolAL"), Qt::LeftButton);
+        auto* mark = W<ColorSwatch>("ColorAntiLine");
+        QCOMPARE(mark->Caption(), QString());
+        QTest::mouseClick(B("RightBtn"), Qt::LeftButton);
+        QCOMPARE(window->Document().Picture().ReadPixel(1, 1), TColor32{0xFFFF0000u});
+        QCOMPARE(mark->Caption(), QStringLiteral("✓"));
+        QCOMPARE(mark->toolTip(), QStringLiteral("Linienfarbe zum Entfernen (Keine weiteren Vorkommnisse)"));
+    }
+
+    // --- File dialogs ---
+
+    // The names the file list shows now.
+    static QStringList ListedNames(QFileDialog* dialog) {
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        QStringList names;
+        for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+            names << view->model()->index(r, 0, view->rootIndex()).data().toString();
+        return names;
+    }
+
+    void fileDialog_previewFollowsTypedAndClickedFiles() {
+        MakeGrey(8, 8);
+        FileDialogSpec spec = PictureFileDialog(QStringLiteral("dlg_open"), FileDialogSpec::Mode::Open);
+        spec.initial_folder = dir->path();
+        const std::unique_ptr<QFileDialog> dialog = BuildFileDialog(window, spec);
+        // Large enough for the file list's columns beside the preview, within the screen.
+        QCOMPARE(dialog->size(), QSize(960, 600).boundedTo(window->screen()->availableGeometry().size()));
+        dialog->show();
+        auto* preview = dialog->findChild<QLabel*>(QStringLiteral("preview"));
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        QTRY_VERIFY(ListedNames(dialog.get()).contains(QStringLiteral("grey.bmp")));
+        // A typed name shows its file; a half-typed one shows nothing.
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QTest::keyClicks(edit, QStringLiteral("grey"));
+        QVERIFY(preview->pixmap().isNull());
+        QTest::keyClicks(edit, QStringLiteral(".bmp"));
+        QTRY_VERIFY(!preview->pixmap().isNull());
+        edit->clear();
+        QTRY_VERIFY(preview->pixmap().isNull());
+        const int row = static_cast<int>(ListedNames(dialog.get()).indexOf(QStringLiteral("grey.bmp")));
+        const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        QTRY_VERIFY(!preview->pixmap().isNull());
+        dialog->reject();
+    }
+
+    // "Alle Dateien (*.*)" shows every file, also one without a dot, and keeps its text.
+    void fileDialog_allFilesShowsFilesWithoutADot() {
+        for (const char* name : {"LIESMICH", "a.txt"}) {
+            QFile f(dir->filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        FileDialogSpec spec;
+        spec.name = QStringLiteral("dlg_save_text");
+        spec.mode = FileDialogSpec::Mode::Save;
+        spec.filter = QStringLiteral("Textdatei (*.txt)|*.txt|Alle Dateien (*.*)|*.*");
+        spec.default_suffix = QStringLiteral("txt");
+        spec.initial_folder = dir->path();
+        const std::unique_ptr<QFileDialog> dialog = BuildFileDialog(window, spec);
+        dialog->show();
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QCOMPARE(types->itemText(0), QStringLiteral("Textdatei (*.txt)"));
+        QCOMPARE(types->itemText(1), QStringLiteral("Alle Dateien (*.*)"));
+        QTRY_VERIFY(ListedNames(dialog.get()).contains(QStringLiteral("a.txt")));
+        QVERIFY(!ListedNames(dialog.get()).contains(QStringLiteral("LIESMICH")));
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        edit->setText(QStringLiteral("tabelle.txt"));
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down);
+        QCOMPARE(types->currentIndex(), 1);
+        QTRY_VERIFY(ListedNames(dialog.get()).contains(QStringLiteral("LIESMICH")));
+        QCOMPARE(edit->text(), QStringLiteral("tabelle.txt"));
+        dialog->reject();
+    }
+
+    // The real dialog comes back in the size and folder it was left in.
+    void fileDialog_remembersSizeAndFolderForTheRun() {
+        QtDialogs real;
+        QSize seen_size;
+        QString seen_folder;
+        auto answer = [&](bool change) {
+            QTimer::singleShot(0, window, [&, change] {
+                auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                QVERIFY(d != nullptr);
+                seen_size = d->size();
+                seen_folder = d->directory().absolutePath();
+                if (change) {
+                    d->resize(700, 500);
+                    d->setDirectory(dir->path());
+                }
+                d->reject();
+            });
+        };
+        const FileDialogSpec spec = PictureFileDialog(QStringLiteral("dlg_open"), FileDialogSpec::Mode::Open);
+        answer(true);
+        QVERIFY(!real.FileDialog(window, spec));
+        answer(false);
+        QVERIFY(!real.FileDialog(window, spec));
+        QCOMPARE(seen_size, QSize(700, 500));
+        QCOMPARE(seen_folder, QDir(dir->path()).absolutePath());
+    }
+
+    void saveDialogStartsInTheFolderOfTheOpenPicture() {
+        Open(MakeGrey(2, 2));
+        dialogs->ExpectFile(QStringLiteral("dlg_save"), std::nullopt);
+        QTest::mouseClick(B("btn_save"), Qt::LeftButton);
+        QCOMPARE(dialogs->calls.back().spec.initial_folder, QFileInfo(dir->filePath(QStringLiteral("grey.bmp"))).absolutePath());
+    }
+
+    void nameFilters_allFiles() {
+        QCOMPARE(QtNameFilters(QStringLiteral("Textdatei (*.txt)|*.txt|Alle Dateien (*.*)|*.*")),
+                 QStringLiteral("Textdatei (*.txt);;Alle Dateien (*)"));
+    }
+
+    // A placeable metafile takes its size from the screen's logical pixels per inch: 96 on the
+    // usual screen, 144 in the test entry that sets such a screen up.
+    void open_metafileSizeFollowsTheScreen() {
+        const QString data = qEnvironmentVariable("ORBASEL_TESTDATA");
+        const QString wmf = data + QStringLiteral("/libUEMF/test_libuemf_ref.wmf");
+        if (data.isEmpty() || !QFile::exists(wmf)) QSKIP("shared test pictures are absent");
+        const double dpi = window->screen()->logicalDotsPerInch();
+        TBitmap32 at96;
+        LoadPictureFile(at96, QFile::encodeName(wmf).toStdString());
+        Open(wmf);
+        const TBitmap32& work = window->Document().Picture();
+        QVERIFY(qAbs(work.Width() - qRound(at96.Width() * dpi / 96.0)) <= 1);
+        QVERIFY(qAbs(work.Height() - qRound(at96.Height() * dpi / 96.0)) <= 1);
     }
 };
 

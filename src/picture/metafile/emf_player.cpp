@@ -392,6 +392,7 @@ void EmfPlayer::Play(const Record& r, std::uint32_t type) {
 void PlayEmf(Bytes data, const Layout& layout, QImage& target, bool draw_text) {
     Player player(target, layout.device_to_output, draw_text);
     player.SetDeviceResolution(layout.px_per_mm_x, layout.px_per_mm_y);
+    player.SetDeviceSize(layout.device_mm_x, layout.device_mm_y);
     EmfPlayer emf(player);
     std::size_t offset = 0;
     while (data.size() - offset >= 8) {

@@ -13,6 +13,7 @@ struct Layout {
     long long width = 0, height = 0;  // picture size in pixels
     QTransform device_to_output;       // the front end's device space → picture pixels
     double px_per_mm_x = 96 / 25.4, px_per_mm_y = 96 / 25.4;
+    double device_mm_x = 320, device_mm_y = 240;  // enhanced: the reference device's size
     // Placeable WMF: bounding box in metafile units, mapped onto the whole picture.
     int bbox_left = 0, bbox_top = 0, bbox_width = 1, bbox_height = 1;
 };

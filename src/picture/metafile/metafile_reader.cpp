@@ -31,6 +31,8 @@ Layout ReadLayout(Bytes data, int screen_dpi) {
         layout.height = RoundDiv((bottom - top) * dev_y, mm_y * 100);
         layout.px_per_mm_x = static_cast<double>(dev_x) / static_cast<double>(mm_x);
         layout.px_per_mm_y = static_cast<double>(dev_y) / static_cast<double>(mm_y);
+        layout.device_mm_x = static_cast<double>(mm_x);
+        layout.device_mm_y = static_cast<double>(mm_y);
         // The frame, in reference-device pixels, fills the picture.
         const double frame_left = static_cast<double>(left) * layout.px_per_mm_x / 100;
         const double frame_top = static_cast<double>(top) * layout.px_per_mm_y / 100;

@@ -70,17 +70,40 @@ void Player::SetDeviceResolution(double px_per_mm_x, double px_per_mm_y) {
     if (std::isfinite(px_per_mm_y) && px_per_mm_y > 0) px_per_mm_y_ = px_per_mm_y;
 }
 
+void Player::SetDeviceSize(double mm_x, double mm_y) {
+    if (std::isfinite(mm_x) && mm_x > 0) device_mm_x_ = mm_x;
+    if (std::isfinite(mm_y) && mm_y > 0) device_mm_y_ = mm_y;
+}
+
+// As the display does it: a fixed mode brings its own extents, isotropic starts from the metric
+// ones, anisotropic keeps whatever the previous mode left; extents change only in the last two.
 void Player::SetMapMode(int mode) {
     if (mode < 1 || mode > 8) return;
+    if (mode == state_.map_mode && mode >= 7) return;
     state_.map_mode = mode;
+    const double res_x = px_per_mm_x_ * device_mm_x_, res_y = px_per_mm_y_ * device_mm_y_;
+    const auto metric = [&](double units_per_mm) {
+        state_.window_ext = {device_mm_x_ * units_per_mm, device_mm_y_ * units_per_mm};
+        state_.viewport_ext = {res_x, -res_y};
+    };
+    switch (mode) {
+        case 1: state_.window_ext = state_.viewport_ext = {1, 1}; break;
+        case 2:
+        case 7: metric(10); break;
+        case 3: metric(100); break;
+        case 4: metric(100 / 25.4); break;
+        case 5: metric(1000 / 25.4); break;
+        case 6: metric(1440 / 25.4); break;
+        default: break;
+    }
 }
 void Player::SetWindowOrg(double x, double y) { state_.window_org = {x, y}; }
 void Player::SetViewportOrg(double x, double y) { state_.viewport_org = {x, y}; }
 void Player::SetWindowExt(double x, double y) {
-    if (x != 0 && y != 0) state_.window_ext = {x, y};
+    if (state_.map_mode >= 7 && x != 0 && y != 0) state_.window_ext = {x, y};
 }
 void Player::SetViewportExt(double x, double y) {
-    if (x != 0 && y != 0) state_.viewport_ext = {x, y};
+    if (state_.map_mode >= 7 && x != 0 && y != 0) state_.viewport_ext = {x, y};
 }
 
 void Player::SetWorldTransform(const QTransform& t) {

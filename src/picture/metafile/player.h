@@ -50,6 +50,7 @@ public:
 
     // Page mapping. Pixels per millimetre of the reference device, for the metric mapping modes.
     void SetDeviceResolution(double px_per_mm_x, double px_per_mm_y);
+    void SetDeviceSize(double mm_x, double mm_y);  // the reference device, for the metric modes' extents
     void SetMapMode(int mode);
     void SetWindowOrg(double x, double y);
     void SetWindowExt(double x, double y);
@@ -167,6 +168,7 @@ private:
     QTransform device_to_output_;
     bool draw_text_;
     double px_per_mm_x_ = 96 / 25.4, px_per_mm_y_ = 96 / 25.4;
+    double device_mm_x_ = 320, device_mm_y_ = 240;
     State state_;
     std::vector<State> saved_;
     bool in_path_ = false;

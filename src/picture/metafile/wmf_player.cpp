@@ -139,6 +139,17 @@ void WmfPlayer::Play(const Record& r, std::uint16_t function) {
         case 0x020B: p_.SetWindowOrg(W(r, 1), W(r, 0)); break;
         case 0x020C: p_.SetWindowExt(W(r, 1), W(r, 0)); break;
         case 0x020F: p_.SetWindowOrg(p_.WindowOrg().x() + W(r, 1), p_.WindowOrg().y() + W(r, 0)); break;
+        // The viewport is in the picture's pixels, where the header's bounding box put it.
+        case 0x0103: p_.SetMapMode(W(r, 0)); break;
+        case 0x020D: p_.SetViewportOrg(W(r, 1), W(r, 0)); break;
+        case 0x020E: p_.SetViewportExt(W(r, 1), W(r, 0)); break;
+        case 0x0211: p_.SetViewportOrg(p_.ViewportOrg().x() + W(r, 1), p_.ViewportOrg().y() + W(r, 0)); break;
+        case 0x0412: {
+            const double yd = W(r, 0), yn = W(r, 1), xd = W(r, 2), xn = W(r, 3);
+            if (xd != 0 && yd != 0)
+                p_.SetViewportExt(p_.ViewportExt().width() * xn / xd, p_.ViewportExt().height() * yn / yd);
+            break;
+        }
         case 0x0410: {
             const double yd = W(r, 0), yn = W(r, 1), xd = W(r, 2), xn = W(r, 3);
             if (xd != 0 && yd != 0) p_.SetWindowExt(p_.WindowExt().width() * xn / xd, p_.WindowExt().height() * yn / yd);
@@ -273,7 +284,7 @@ void WmfPlayer::Play(const Record& r, std::uint16_t function) {
             if (index < objects_.size()) objects_[index].reset();
             break;
         }
-        default: break;  // mapping-mode and viewport records: the picture's frame is fixed by its header
+        default: break;
     }
 }
 

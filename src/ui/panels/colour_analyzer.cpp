@@ -138,11 +138,20 @@ ColorAnalyzerPanel::ColorAnalyzerPanel(Workspace& ws, QWidget* parent) : ws_(ws)
                 ImageMouseMove(x, y);
             });
         });
-        connect(picture_view, &PictureView::MouseEnter, &ws.window, [this] { ws_.Guard([this] { ImageMouseEnter(); }); });
-        // Leaving the picture for its border is still inside the picture area.
-        if (frame)
-            connect(picture_view, &PictureView::MouseLeave, &ws.window,
-                    [this] { ws_.Guard([this] { ImageMouseLeave(); }); });
+        // The picture area is the frame, border included: crossing the border is no enter or leave.
+        if (!frame) continue;
+        connect(picture_view, &PictureView::MouseEnter, &ws.window, [this](int x, int y) {
+            ws_.Guard([this, x, y] {
+                // The lines appear under the pointer, not where they stood last (or at the top left).
+                const TBitmap32& picture = ws_.document.Picture();
+                if (!picture.Empty() && !w_.pnl_coloranalyzer->isHidden() && ws_.view.img_work->isEnabled()) {
+                    ws_.view.pnl_cross_ver->setGeometry(std::clamp(x - 2, 0, picture.Width() - 1), 0, 1, picture.Height());
+                    ws_.view.pnl_cross_hor->setGeometry(0, std::clamp(y - 2, 0, picture.Height() - 1), picture.Width(), 1);
+                }
+                ImageMouseEnter();
+            });
+        });
+        connect(picture_view, &PictureView::MouseLeave, &ws.window, [this] { ws_.Guard([this] { ImageMouseLeave(); }); });
     }
 }
 
@@ -164,7 +173,8 @@ void ColorAnalyzerPanel::RemoveMarking() {
 }
 
 void ColorAnalyzerPanel::OpenEnded() {
-    ws_.document.RefreshReference();
+    // After a failed open a marking may still be shown: bmp_reference keeps the unmarked picture.
+    if (!w_.btn_markentf->isEnabled()) ws_.document.RefreshReference();
     AnalyzeColors();
 }
 

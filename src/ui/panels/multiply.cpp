@@ -8,6 +8,7 @@
 #include "ui/control_lock.h"
 #include "ui/dialogs.h"
 #include "ui/pass_binding.h"
+#include "ui/picture_view.h"
 #include "ui/picture_document.h"
 #include "ui/widgets_factory.h"
 #include "ui/workspace.h"
@@ -30,7 +31,9 @@ void MultiplyPanel::BtnLetMultiplyClick() {
     if (!chosen) return;
     // A failed read goes to the general error report; the working picture is untouched.
     TBitmap32 second;
-    LoadPictureFile(second, QFile::encodeName(*chosen).toStdString());
+    ws_.lock.WhileBusy(nullptr, [&] {
+        LoadPictureFile(second, QFile::encodeName(*chosen).toStdString(), ScreenPictureOptions(&ws_.window));
+    });
     const TBitmap32& current = ws_.document.Picture();
     if (second.Width() != current.Width() || second.Height() != current.Height())
         ws_.dialogs.Message(&ws_.window, MessageIcon::Information, QStringLiteral("Information"),

@@ -32,10 +32,18 @@ def ppm(width, height):
     return b"P6\n%d %d\n255\n" % (width, height) + b"".join(rows)
 
 
-def cjpeg(name, args, width=48, height=32):
+def strokes(width, height, above):
+    """White paper with black strokes in the rows above `above` only."""
+    rows = []
+    for y in range(height):
+        rows.append(bytes((0 if y < above and (x + 2 * y) % 9 < 2 else 255) for x in range(width) for _ in range(3)))
+    return b"P6\n%d %d\n255\n" % (width, height) + b"".join(rows)
+
+
+def cjpeg(name, args, width=48, height=32, strokes_above=None):
     src = os.path.join(JPEG, "source.ppm")
     with open(src, "wb") as f:
-        f.write(ppm(width, height))
+        f.write(ppm(width, height) if strokes_above is None else strokes(width, height, strokes_above))
     out = os.path.join(JPEG, name)
     subprocess.run(["cjpeg"] + args + ["-outfile", out, src], check=True)
     os.remove(src)
@@ -64,7 +72,7 @@ def write(name, data):
 
 
 def set_sof_size(data, width, height):
-    for marker in (b"\xff\xc0", b"\xff\xc1", b"\xff\xc2"):
+    for marker in (b"\xff\xc0", b"\xff\xc1", b"\xff\xc2", b"\xff\xc9", b"\xff\xca"):
         at = data.find(marker)
         if at >= 0:
             return data[:at + 5] + struct.pack(">HH", height, width) + data[at + 9:]
@@ -83,6 +91,12 @@ def main():
     cjpeg("grey.jpg", ["-quality", "90", "-grayscale"], 33, 17)
     cjpeg("restart-markers.jpg", ["-quality", "85", "-restart", "1B"])
     cjpeg("arithmetic.jpg", ["-quality", "85", "-arithmetic"])
+    # Strokes in the top rows only: the coder drops the zero bytes of the blank rest, so its scan data
+    # ends many rows before the picture does, and the file is still whole.
+    arith_top = cjpeg("arithmetic-blank-below.jpg", ["-quality", "85", "-arithmetic", "-grayscale"], 48, 160,
+                      strokes_above=24)
+    arith_restart = cjpeg("arithmetic-restart.jpg", ["-quality", "85", "-arithmetic", "-restart", "1"], 48, 64)
+    blank = cjpeg("arithmetic-blank.jpg", ["-quality", "85", "-arithmetic", "-grayscale"], 64, 64, strokes_above=0)
 
     # BMP: cut at every header field, absurd sizes, bad offsets, bad combinations.
     good8 = bmp(4, 2, 8, 0, grey_palette(256), bytes(range(8)))
@@ -96,7 +110,8 @@ def main():
     write("bmp-cut-masks.bmp", bmp(2, 2, 32, 3, b"\0\0\xff\0\0\xff", b"")[:60])
     write("bmp-huge-dimensions.bmp", bmp(0x7FFFFFFF, 0x7FFFFFFF, 24, 0, b"", b"\0" * 16))
     write("bmp-lying-size-below-cap.bmp", bmp(16000, 16000, 8, 0, grey_palette(256), b"\0" * 100))
-    write("bmp-row-stride-overflow.bmp", bmp(0x7FFFFFFF, 1, 32, 0, b"", b"\0" * 64))
+    # 2^27 pixels, under the cap; width x 32 bits is 2^32, which wraps to a zero-byte row in 32 bits.
+    write("bmp-row-stride-overflow.bmp", bmp(0x08000000, 1, 32, 0, b"", b"\0" * 64))
     write("bmp-negative-width.bmp", bmp(-4, 2, 24, 0, b"", b"\0" * 24))
     write("bmp-height-int-min.bmp", bmp(4, -0x80000000, 24, 0, b"", b"\0" * 24))
     write("bmp-offset-past-end.bmp", bmp(4, 2, 24, 0, b"", b"\0" * 24, offset=0xFFFFFFF0))
@@ -134,6 +149,13 @@ def main():
     write("jpeg-huge-frame.jpg", set_sof_size(baseline, 65500, 65500))
     write("jpeg-lying-frame-below-cap.jpg", set_sof_size(baseline, 16000, 16000))
     write("jpeg-zero-width.jpg", set_sof_size(baseline, 0, 32))
+    # Cut inside the scan with the end marker put back: Huffman runs into the marker, and arithmetic
+    # coding into a restart marker that is missing.
+    write("jpeg-cut-with-eoi.jpg", baseline[:len(baseline) // 2] + b"\xff\xd9")
+    write("jpeg-arithmetic-restart-cut-with-eoi.jpg", arith_restart[:len(arith_restart) // 2] + b"\xff\xd9")
+    # A blank picture costs next to nothing in arithmetic coding; a frame of 16384 x 16384 from a
+    # few hundred bytes is refused before the gigabyte is allocated.
+    write("jpeg-arithmetic-lying-frame.jpg", set_sof_size(blank, 16384, 16384))
     at = baseline.find(b"\xff\xc0")
     write("jpeg-no-components.jpg", baseline[:at + 9] + b"\0" + baseline[at + 10:])
     write("jpeg-bad-sampling.jpg", baseline[:at + 11] + b"\x55" + baseline[at + 12:])
