@@ -24,6 +24,7 @@
 #include "fileio/atomic_file.h"
 #include "passes/colour_list.h"
 #include "passes/directions.h"
+#include "passes/flatten.h"
 #include "passes/passes.h"
 #include "picture/formats.h"
 #include "picture/picture_file.h"
@@ -127,6 +128,7 @@ struct StepContext {
     std::ostream* progress;    // the step's own progress line, or none
     std::ostream& out;
     Reporter& report;
+    std::vector<Closure> closures = {};  // of the last --flatten
 };
 
 using Step = std::function<void(TBitmap32&, StepContext&)>;
@@ -137,6 +139,7 @@ enum class ArgKind {
     Threshold,  // 0..255
     Colour,     // #RRGGBB or RRGGBB
     Direction,  // a name of kAntiLineDirections, or an AUTO cycle
+    GapWidth,   // 1..32
     Picture,    // a file that exists
     Target,     // a file to write; - is standard output
 };
@@ -268,6 +271,38 @@ Step ColourTableStep(const StepArgs& a) {
     };
 }
 
+Step FlattenStep(const StepArgs& a) {
+    const TColor32 line = WinColorToColor32(a[0].colour);
+    const int gap = a[1].number;
+    return [=](TBitmap32& p, StepContext& c) {
+        ProgressFrame frame(c.progress, "Flächen füllen", p.Height());
+        FlattenRegions(p, line, gap, frame, &c.closures);
+    };
+}
+
+// One line per closure: x0, y0, x1, y1, width, separated by tabs.
+Step ClosuresStep(const StepArgs& a) {
+    const std::string file = a[0].text;
+    return [=](TBitmap32&, StepContext& c) {
+        std::string text;
+        for (const Closure& k : c.closures)
+            text += std::to_string(k.x0) + "\t" + std::to_string(k.y0) + "\t" + std::to_string(k.x1) + "\t" +
+                    std::to_string(k.y1) + "\t" + std::to_string(k.width) + "\n";
+        if (file == "-") {
+            c.out << text << std::flush;
+            if (!c.out) throw batch::Failure("Standardausgabe", "Schreiben fehlgeschlagen");
+            return;
+        }
+        try {
+            AtomicFile list(file);
+            list.Write(text);
+            list.Commit();
+        } catch (const std::exception& e) {
+            throw batch::Failure(file, batch::WriteReason(file, e));
+        }
+    };
+}
+
 struct StepSpec {
     std::string_view option;
     std::array<ArgSpec, 2> args;
@@ -306,6 +341,16 @@ constexpr StepSpec kSteps[] = {
      "Farbtabelle des Bildes in diesem Schritt schreiben\n"
      "(- = Standardausgabe); nicht mit --output-dir",
      ColourTableStep},
+    {"--flatten",
+     {{{"LINIE", ArgKind::Colour}, {"LÜCKE", ArgKind::GapWidth, "Lückenbreite"}}},
+     "Flächen füllen: jede Fläche zwischen den Linien eigene\n"
+     "Farbe, Lücken bis LÜCKE (1..32) Bildpunkte geschlossen",
+     FlattenStep},
+    {"--closures",
+     {{{"DATEI", ArgKind::Target}}},
+     "die Schließungen des letzten --flatten schreiben, je\n"
+     "Zeile x0 y0 x1 y1 Breite (- = Standardausgabe)",
+     ClosuresStep},
 };
 
 struct Plan {
@@ -314,9 +359,10 @@ struct Plan {
     std::string output_dir;           // the chapter form's
     int jobs = 0;                     // 0: every core
     std::vector<Step> steps;
-    std::vector<std::string> tables;   // of --colour-table, but -
+    std::vector<std::pair<std::string, std::string>> tables;  // option and file of the steps that write, but -
     std::vector<std::string> seconds;  // of --multiply
     bool chapter = false;
+    bool flattened = false;  // a --flatten came before
     bool quiet = false;
     bool help = false;
 };
@@ -414,6 +460,14 @@ Arg ReadArg(const std::string& option, const ArgSpec& spec, const std::string& t
                 throw UsageError(option + ": " + spec.What() + " \"" + text + "\" liegt nicht in 0..255");
             break;
         }
+        case ArgKind::GapWidth: {
+            std::size_t used = 0;
+            arg.number = -1;
+            try { arg.number = std::stoi(text, &used); } catch (const std::exception&) { used = 0; }
+            if (used != text.size() || arg.number < kFlattenGapMin || arg.number > kFlattenGapMax)
+                throw UsageError(option + ": " + spec.What() + " \"" + text + "\" liegt nicht in 1..32");
+            break;
+        }
         case ArgKind::Colour:
             if (!ReadColour(text, arg.colour))
                 throw UsageError(option + ": Farbe \"" + text + "\" ist nicht in der Form #RRGGBB");
@@ -448,12 +502,14 @@ void ReadStep(const std::vector<std::string>& words, std::size_t& i, Plan& plan)
     const auto step = std::find_if(std::begin(kSteps), std::end(kSteps),
                                    [&](const StepSpec& s) { return option == s.option; });
     if (step == std::end(kSteps)) throw UsageError("unbekannter Schritt \"" + option + "\"");
+    if (option == "--closures" && !plan.flattened) throw UsageError("--closures steht nur nach einem --flatten");
+    if (option == "--flatten") plan.flattened = true;
     StepArgs step_args;
     for (std::size_t k = 0; k < step->args.size() && step->args[k].kind != ArgKind::None; ++k) {
         const ArgSpec& spec = step->args[k];
         if (i >= words.size() || IsOption(words[i])) throw UsageError(option + ": " + spec.What() + " fehlt");
         step_args[k] = ReadArg(option, spec, words[i++]);
-        if (spec.kind == ArgKind::Target && step_args[k].text != "-") plan.tables.push_back(step_args[k].text);
+        if (spec.kind == ArgKind::Target && step_args[k].text != "-") plan.tables.push_back({option, step_args[k].text});
         if (spec.kind == ArgKind::Picture) plan.seconds.push_back(step_args[k].text);
     }
     plan.steps.push_back(step->make(step_args));
@@ -518,13 +574,13 @@ void CheckTargets(const Plan& plan) {
         return;
     }
     std::vector<Named> written{{plan.output, RealPath(plan.output), "AUSGABE"}};
-    for (const std::string& t : plan.tables) {
+    for (const auto& [option, t] : plan.tables) {
         const std::string real = RealPath(t);
         for (const Named& r : read)
-            if (r.real == real) throw UsageError("--colour-table " + t + " würde " + r.what + " " + r.path + " überschreiben");
+            if (r.real == real) throw UsageError(option + " " + t + " würde " + r.what + " " + r.path + " überschreiben");
         for (const Named& w : written)
-            if (w.real == real) throw UsageError("--colour-table " + t + " würde " + w.what + " " + w.path + " überschreiben");
-        written.push_back({t, real, "eine andere Farbtabelle"});
+            if (w.real == real) throw UsageError(option + " " + t + " würde " + w.what + " " + w.path + " überschreiben");
+        written.push_back({t, real, option == "--colour-table" ? "eine andere Farbtabelle" : "die Datei eines anderen Schritts"});
     }
 }
 
@@ -573,9 +629,12 @@ Plan Parse(const std::vector<std::string>& args) {
             }
         }
         if (plan.inputs.empty()) throw UsageError("DATEI fehlt nach --output-dir");
-        for (const std::string& w : words)
+        for (const std::string& w : words) {
             if (w == "--colour-table")
                 throw UsageError("--colour-table geht nicht mit --output-dir: jede Datei schriebe dieselbe Tabelle");
+            if (w == "--closures")
+                throw UsageError("--closures geht nicht mit --output-dir: jede Datei schriebe dieselbe Liste");
+        }
         struct stat st {};
         if (plan.output_dir.empty() || stat(plan.output_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             throw UsageError("--output-dir: Ordner \"" + plan.output_dir + "\" nicht gefunden");

@@ -28,6 +28,7 @@
 #include "ui/colour_dialog.h"
 #include "ui/controls.h"
 #include "ui/dialogs.h"
+#include "ui/flatten_dialog.h"
 #include "ui/panels/anti_line.h"
 #include "ui/panels/colour_analyzer.h"
 #include "ui/panels/misc.h"
@@ -171,6 +172,17 @@ TMainForm::TMainForm(Dialogs& dialogs, Desktop& desktop, SettingsStore& settings
     zoom_key(QKeySequence(Qt::CTRL | Qt::Key_Equal), 1);
     zoom_key(QKeySequence(Qt::CTRL | Qt::Key_Minus), -1);
     zoom_key(QKeySequence(Qt::CTRL | Qt::Key_0), 0);
+    // Ctrl+L: the window that flattens the picture, made on first use.
+    auto* flatten = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    flatten->setContext(Qt::WindowShortcut);
+    connect(flatten, &QShortcut::activated, this, [this] {
+        workspace_.Guard([this] {
+            auto* dialog = findChild<FlattenDialog*>();
+            if (dialog == nullptr) dialog = new FlattenDialog(workspace_, this);
+            dialog->show();
+            dialog->raise();
+        });
+    });
     setAcceptDrops(true);
 
     color_form_ = new TColorForm(dialogs, this);

@@ -441,6 +441,61 @@ TEST_F(BatchTest, ATableOverAFileOfTheRunIsAUsageError) {
     EXPECT_EQ(Run({in, "--colour-table", "-", "--colour-table", "-", out}), 0) << err_;
 }
 
+// Two rooms, a one-pixel hole in the wall between them: --flatten 1 closes it and --closures lists it.
+TEST_F(BatchTest, FlattenClosesGapsAndListsTheClosures) {
+    TBitmap32 b;
+    b.SetSize(41, 20);
+    b.Fill(TColor32{0xFFFFFFFF});
+    for (int x = 0; x < 41; ++x) b.WritePixel(x, 0, TColor32{0xFF000000}), b.WritePixel(x, 19, TColor32{0xFF000000});
+    for (int y = 0; y < 20; ++y)
+        if (y != 9) b.WritePixel(20, y, TColor32{0x00000000});  // black with alpha 0 is still line
+    const std::string in = Path("raeume.bmp");
+    SavePictureFile(b, in);
+    ASSERT_EQ(Run({in, "--flatten", "#000000", "1", "--closures", "-", "--closures", Path("schluss.txt"), Path("out.bmp")}), 0) << err_;
+    EXPECT_EQ(out_, "20\t8\t20\t10\t1\n");
+    EXPECT_EQ(Bytes(Path("schluss.txt")), out_);
+    const auto px = Pixels(Path("out.bmp"));
+    EXPECT_EQ(px[5 * 41 + 20], 0x00000000u);
+    EXPECT_EQ(px[5 * 41 + 3], 0xFFFFFFFFu);
+    EXPECT_NE(px[5 * 41 + 30], px[5 * 41 + 3]);
+    EXPECT_EQ(px[5 * 41 + 30] >> 24, 0xFFu);
+    // A wider gap closes the narrower hole too, with the same bytes.
+    ASSERT_EQ(Run({in, "--flatten", "000000", "2", "--closures", "-", Path("out2.bmp")}), 0) << err_;
+    EXPECT_EQ(out_, "20\t8\t20\t10\t1\n");
+    EXPECT_EQ(Bytes(Path("out2.bmp")), Bytes(Path("out.bmp")));
+}
+
+TEST_F(BatchTest, FlattenAndClosuresUsageErrors) {
+    const std::string in = MakePicture("in.bmp", 1, 1, {0xFF000000});
+    const std::string in_bytes = Bytes(in);
+    fs::create_directories(dir_ / "fertig");
+    const std::string out = Path("out.bmp");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{in, "--flatten", "#000000", "0", out}, "1..32"},
+        {{in, "--flatten", "#000000", "33", out}, "1..32"},
+        {{in, "--flatten", "#000000", "8x", out}, "Lückenbreite"},
+        {{in, "--flatten", "#000000", out}, "Lückenbreite"},
+        {{in, "--flatten", "schwarz", "8", out}, "#RRGGBB"},
+        {{in, "--closures", "-", "--flatten", "#000000", "8", out}, "nach einem --flatten"},
+        {{in, "--flatten", "#000000", "8", "--closures", in, out}, "überschreiben"},
+        {{in, "--flatten", "#000000", "8", "--closures", Path("./out.bmp"), out}, "überschreiben"},
+        {{in, "--flatten", "#000000", "8", "--closures", Path("t.txt"), "--colour-table", Path("t.txt"), out}, "überschreiben"},
+        {{"--flatten", "#000000", "8", "--closures", Path("t.txt"), "--output-dir", Path("fertig"), in}, "--closures"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.args), 2) << c.says << ": " << err_;
+        EXPECT_NE(err_.find(c.says), std::string::npos) << err_;
+        EXPECT_EQ(Bytes(in), in_bytes);
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_FALSE(fs::exists(Path("t.txt")));
+        EXPECT_TRUE(fs::is_empty(dir_ / "fertig"));
+    }
+}
+
 // Each message names its file once and gives a German reason: none of the system's or
 // libjpeg's English, a missing folder called a missing folder.
 TEST_F(BatchTest, MessagesNameTheFileOnceWithAGermanReason) {
