@@ -452,7 +452,9 @@ void BM_OpenInWindow(benchmark::State& state) {
 
 void OpenKinds(benchmark::internal::Benchmark* b) {
     for (int kind = 0; kind < kKinds; ++kind) b->Arg(kind);
-    b->Unit(benchmark::kMillisecond)->UseRealTime();
+    // The warm-up lets the pictures the undo history holds reach the memory the opens recycle: the
+    // first touch of memory new to a virtual machine costs several times its clearing.
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(2.0)->MinTime(2.0);
 }
 BENCHMARK(BM_ReaderAlone)->Apply(OpenKinds);
 BENCHMARK(BM_OpenInWindow)->Apply(OpenKinds);
