@@ -450,6 +450,17 @@ void BM_OpenInWindow(benchmark::State& state) {
     state.SetLabel(kKindNames[state.range(0)]);
 }
 
+// What an open does beyond reading: the frame behind the picture sized and cleared to black.
+void BM_FrameClear(benchmark::State& state) {
+    TBitmap32 frame;
+    frame.SetSize(kOpenWidth + 4, kOpenHeight + 4);
+    for (auto _ : state) {
+        frame.Clear();
+        benchmark::DoNotOptimize(frame.Row(0));
+    }
+}
+BENCHMARK(BM_FrameClear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void OpenKinds(benchmark::internal::Benchmark* b) {
     for (int kind = 0; kind < kKinds; ++kind) b->Arg(kind);
     // The warm-up lets the pictures the undo history holds reach the memory the opens recycle: the
