@@ -2,11 +2,17 @@
 // every test reads the buffer as it is now, so with the escape colour equal to the line colour a
 // filled gap counts as a line cell for every later test.
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "passes/passes.h"
+#include "passes/row_driver.h"
+#include "passes/row_search.h"
 
 namespace orbasel {
 
@@ -41,6 +47,15 @@ constexpr Pattern kPatterns[8] = {
     {{{1, 0, true}, {0, 1, false}, {1, 1, false}, {0, 2, true}}, 4, 1, 1},
 };
 
+static_assert([] {
+    for (const Pattern& pattern : kPatterns)
+        for (int t = 0; t < pattern.count; ++t) {
+            const Test& test = pattern.tests[t];
+            if (test.dx < -1 || test.dx > 2 || test.dy < -1 || test.dy > 2) return false;
+        }
+    return true;
+}(), "the bits below hold the cells of columns x-1 .. x+2 and rows y-1 .. y+2");
+
 // The line cells of rows y-1 .. y+2 as bits, 32 positions to a word, so that a word of positions
 // is tested against all patterns at once. Each row is read once, when it first comes into view;
 // the hooks between rows only show progress and repaint (the window locks the picture), and the
@@ -56,13 +71,15 @@ public:
           store_(4 * stride_, 0) {}
 
     int Words() const noexcept { return words_; }
-    bool SizeKept() const noexcept { return picture_.Width() == w_ && picture_.Height() == h_; }
 
     // Word k's positions: bit i for column kBits*k + i + dx of row r.
-    Word At(int r, int k, int dx) const noexcept {
+    template <int dx>
+    Word At(int r, int k) const noexcept {
         const Word* p = Row(r) + k;  // p[1] is word k; p[0] and the last word are zero padding
-        if (dx < 0) return static_cast<Word>((p[0] | std::uint64_t{p[1]} << kBits) >> (kBits + dx));
-        return static_cast<Word>((p[1] | std::uint64_t{p[2]} << kBits) >> dx);
+        if constexpr (dx < 0)
+            return static_cast<Word>((p[0] | std::uint64_t{p[1]} << kBits) >> (kBits + dx));
+        else
+            return static_cast<Word>((p[1] | std::uint64_t{p[2]} << kBits) >> dx);
     }
     bool Get(int r, int x) const noexcept {
         const unsigned i = static_cast<unsigned>(x + kBits);
@@ -77,12 +94,10 @@ public:
     void Load(int r) {
         Word* out = Row(r);
         std::fill(out, out + stride_, Word{0});
-        if (r < 0 || r >= h_) return;
         ++out;
-        const unsigned w = static_cast<unsigned>(picture_.Width());
-        if (static_cast<unsigned>(r) >= static_cast<unsigned>(picture_.Height())) return;
-        for (unsigned u = 0; u < w; ++u)
-            if (picture_.ReadPixel(static_cast<int>(u), r) == line_) out[u / kBits] |= Word{1} << (u % kBits);
+        const std::span<const TColor32> row = RowSpan(picture_, r, w_);
+        for (std::size_t u = rows::FindValue(row, 0, line_); u < row.size(); u = rows::FindValue(row, u + 1, line_))
+            out[u / kBits] |= Word{1} << (u % kBits);
     }
 
 private:
@@ -96,33 +111,58 @@ private:
     std::vector<Word> store_;
 };
 
+using Word = LineBits::Word;
+
+// The cells of columns x-1 .. x+2 and rows y-1 .. y+2 around the positions of a word, each as a
+// word of bits; only the cells some pattern tests are read.
+constexpr int CellIndex(int dx, int dy) noexcept { return (dy + 1) * 4 + dx + 1; }
+constexpr std::array<bool, 16> kCellTested = [] {
+    std::array<bool, 16> used{};
+    for (const Pattern& pattern : kPatterns)
+        for (int t = 0; t < pattern.count; ++t) used[static_cast<std::size_t>(CellIndex(pattern.tests[t].dx, pattern.tests[t].dy))] = true;
+    return used;
+}();
+using Cells = std::array<Word, 16>;
+
+template <std::size_t... C>
+Cells ReadCells(const LineBits& bits, int y, int k, std::index_sequence<C...>) noexcept {
+    Cells cells{};
+    ((kCellTested[C] ? cells[C] = bits.At<static_cast<int>(C % 4) - 1>(y + static_cast<int>(C / 4) - 1, k) : Word{0}), ...);
+    return cells;
+}
+
+// The positions where test T of pattern P holds, made from the pattern table itself, so the
+// word-wise test is the table's test by construction.
+template <std::size_t P, std::size_t T>
+Word TestHolds(const Cells& cells) noexcept {
+    constexpr Test test = kPatterns[P].tests[T];
+    const Word line = cells[static_cast<std::size_t>(CellIndex(test.dx, test.dy))];
+    return test.line ? line : static_cast<Word>(~line);
+}
+
+template <std::size_t P, std::size_t... T>
+Word PatternFires(const Cells& cells, std::index_sequence<T...>) noexcept {
+    return (TestHolds<P, T>(cells) & ...);
+}
+
+template <std::size_t... P>
+std::array<Word, sizeof...(P)> AllFires(const Cells& cells, std::index_sequence<P...>) noexcept {
+    return {PatternFires<P>(cells, std::make_index_sequence<static_cast<std::size_t>(kPatterns[P].count)>())...};
+}
+
 // Row y by whole words of positions. With an escape colour other than the line colour no fill
 // changes a line cell, so every word's fires are known at once and their order does not matter.
 // Otherwise a word without fires has none either way, and from a word's first fire on the
 // positions are taken one by one, each seeing the fills before it.
-void BitsRow(TBitmap32& picture, LineBits& bits, int y, int w, TColor32 line, TColor32 escape, PassFrame& frame,
-             PassResult& result) {
-    using Word = LineBits::Word;
+void BitsRow(TBitmap32& picture, LineBits& bits, int y, int w, TColor32 line, TColor32 escape, PassResult& result) {
     constexpr int kBits = LineBits::kBits;
     const bool feeds_back = escape == line;
     for (int k = 0; k < bits.Words(); ++k) {
-        // The flag changes only in the hooks, never inside a row: one test per word is a test per pixel.
-        if (frame.Terminated()) {
-            result.terminated = true;
-            break;
-        }
-        const Word a = bits.At(y, k, 0), b = bits.At(y, k, 1), c = bits.At(y, k, 2);
-        const Word d = bits.At(y + 1, k, -1), e = bits.At(y + 1, k, 0), f = bits.At(y + 1, k, 1),
-                   g = bits.At(y + 1, k, 2);
-        const Word h0 = bits.At(y + 2, k, 0), i = bits.At(y + 2, k, 1), j = bits.At(y + 2, k, 2);
-        const Word u = bits.At(y - 1, k, 1);
-        const Word fires[8] = {
-            a & ~b & c & ~f & ~u, a & ~e & h0 & ~d & ~f, a & ~f & j,       c & ~f & h0,
-            a & ~b & ~f & g,      e & ~b & ~f & c,       a & ~e & ~f & i, b & ~e & ~f & h0,
-        };
+        const Cells cells = ReadCells(bits, y, k, std::make_index_sequence<16>());
+        const auto fires = AllFires(cells, std::make_index_sequence<std::size(kPatterns)>());
         const int x0 = k * kBits;
         if (!feeds_back) {
-            for (int p = 0; p < 8; ++p)
+            for (std::size_t p = 0; p < fires.size(); ++p)
                 for (Word m = fires[p]; m != 0; m &= m - 1) {
                     const int x = x0 + std::countr_zero(m);
                     picture.WritePixel(x + kPatterns[p].fill_dx, y + kPatterns[p].fill_dy, escape);
@@ -155,23 +195,17 @@ void BitsRow(TBitmap32& picture, LineBits& bits, int y, int w, TColor32 line, TC
 PassResult AntiEscape(TBitmap32& picture, TColor32 line, TColor32 escape, PassFrame& frame) {
     PassResult result;
     const int w = picture.Width();
-    const int h = picture.Height();
     LineBits bits(picture, line);
     int loaded = -2;  // rows up to this one are in the bits
-    for (int y = 0; y < h; ++y) {
-        if (frame.Terminated()) {
-            result.terminated = true;
-            break;
-        }
-        frame.RowStep(y);
-        // The window locks the picture during the pass; should it change size all the same, the
-        // bits no longer describe it and the pass stops rather than work on a picture it never read.
-        if (!bits.SizeKept()) break;
+    RowPlan plan;
+    plan.rows = picture.Height();
+    plan.columns = w;
+    result.terminated = DriveRows(picture, plan, frame, [&](int y, std::span<TColor32>, std::size_t steps) {
+        if (steps == 0) return;
         for (int r = std::max(loaded + 1, y - 1); r <= y + 2; ++r) bits.Load(r);
         loaded = y + 2;
-        BitsRow(picture, bits, y, w, line, escape, frame, result);
-        frame.UpdatePoint(y);
-    }
+        BitsRow(picture, bits, y, w, line, escape, result);
+    });
     return result;
 }
 

@@ -1,7 +1,8 @@
 // S/W Maker: a fixed intensity threshold, no dithering. The two results carry alpha 0, so they
 // never equal the opaque black and white of a swatch.
 #include "passes/passes.h"
-#include "passes/pixel_loop.h"
+#include "passes/row_driver.h"
+#include "passes/row_search.h"
 
 namespace orbasel {
 
@@ -14,17 +15,20 @@ PassResult MakeBlackWhite(TBitmap32& picture, int threshold, PassFrame& frame) {
     TColor32 last = picture.ReadPixel(0, 0);
     TColor32 last_result = decide(last);
     std::uint64_t visited = 0;
-    result.terminated = VisitRows(
-        picture, picture.Height(), picture.Width(), frame,
-        [&](int x, int y) {
-            const TColor32 p = picture.ReadPixel(x, y);
-            if (p != last) {
-                last = p;
-                last_result = decide(p);
-            }
-            picture.WritePixel(x, y, last_result);
-        },
-        [&](int, int count) { visited += static_cast<std::uint64_t>(count); });
+    result.terminated = DriveRowsForward(picture, picture.Height(), picture.Width(), TerminateTests::RowAndPixel, frame,
+                                         [&](int, std::span<TColor32> row) {
+                                             for (std::size_t x = 0; x < row.size();) {
+                                                 const TColor32 p = row[x];
+                                                 if (p != last) {
+                                                     last = p;
+                                                     last_result = decide(p);
+                                                 }
+                                                 const std::size_t end = rows::RunEnd(row, x + 1, p);
+                                                 rows::Fill(row.subspan(x, end - x), last_result);
+                                                 x = end;
+                                             }
+                                             visited += row.size();
+                                         });
     // Every visited pixel counts, changed or not: the census must run again afterwards.
     result.pixels_written = visited;
     return result;

@@ -1,12 +1,15 @@
 // The colour census: one item per distinct colour (alpha ignored), in order of first occurrence.
 // Membership is a bit per possible colour, so the pass stays linear in the pixels however many
 // colours a photo has; the 2 MB of bits come in 8 KB pages, only for the blue values that occur.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "passes/colour_list.h"
-#include "passes/row_scan.h"
+#include "passes/row_driver.h"
+#include "passes/row_search.h"
 
 namespace orbasel {
 
@@ -31,33 +34,42 @@ private:
     std::array<std::unique_ptr<std::uint64_t[]>, 256> pages_;
 };
 
+// A photo has a million colours, and a list that grows by doubling moves them all again each time
+// and takes fresh memory for them. The rows so far tell how many more to expect: room for about
+// that many is made before the list fills up. Room not filled is address space only, never
+// touched; still, a picture whose colours all sit in its first rows claims at most 64 times the
+// room it had, and no list needs room for more colours than there are.
+void MakeRoom(ColorList& list, int y, int rows) {
+    const std::size_t found = list.size();
+    const std::size_t capacity = list.Capacity();
+    if (found < 1024 || found < capacity / 8 * 7) return;
+    const std::size_t expected = found / static_cast<std::size_t>(y + 1) * static_cast<std::size_t>(rows);
+    constexpr std::size_t kColours = std::size_t{1} << 24;
+    const std::size_t room = std::min(std::clamp(expected + expected / 4, 2 * capacity, 64 * capacity), kColours);
+    try {
+        list.Reserve(room);
+    } catch (const std::bad_alloc&) {
+        // Then the list grows as it would without the hint.
+    }
+}
+
 }  // namespace
 
 PassResult AnalyzeColors(const TBitmap32& picture, ColorList& list, PassFrame& frame) {
     PassResult result;
     list.Clear();
     SeenColours seen;
-    const int w = picture.Width();
-    const int h = picture.Height();
-    for (int y = 0; y < h; ++y) {
-        if (frame.Terminated()) {
-            result.terminated = true;
-            break;
-        }
-        frame.RowStep(y);
-        for (int x = 0; x < w;) {
-            if (frame.Terminated()) {
-                result.terminated = true;
-                break;
-            }
-            const TColor32 p = picture.ReadPixel(x, y);
-            const TColor c = Color32ToWinColor(p);
-            if (seen.Insert(c)) list.Append(c);
-            // The rest of a run of one value holds nothing new; the scan tests the request per pixel.
-            x = scan::Forward(picture, x + 1, y, frame, [p](TColor32 q) { return q != p; });
-        }
-        frame.UpdatePoint(y);
-    }
+    result.terminated = DriveRowsForward(picture, picture.Height(), picture.Width(), TerminateTests::RowAndPixel, frame,
+                                         [&](int y, std::span<const TColor32> row) {
+                                             for (std::size_t x = 0; x < row.size();) {
+                                                 const TColor32 p = row[x];
+                                                 const TColor c = Color32ToWinColor(p);
+                                                 if (seen.Insert(c)) list.Append(c);
+                                                 // The rest of a run of one value holds nothing new.
+                                                 x = rows::RunEnd(row, x + 1, p);
+                                             }
+                                             MakeRoom(list, y, picture.Height());
+                                         });
     return result;
 }
 

@@ -31,6 +31,9 @@ public:
         items_.push_back(ColorItem{ValueText(color), color});
         index_valid_ = false;
     }
+    // Room for n items without moving the ones there (a hint: nothing else changes).
+    void Reserve(std::size_t n) { items_.reserve(n); }
+    std::size_t Capacity() const noexcept { return items_.capacity(); }
     void SetText(std::size_t i, std::string text) { items_.at(i).text = std::move(text); }
     void ResetText(std::size_t i) { items_.at(i).text = ValueText(items_.at(i).color); }
     // Index of the (first) item with that colour, or -1.

@@ -3,6 +3,7 @@
 // so a line pixel takes the colour of its neighbour at (x+dx, y+dy), the pixel the arrow comes from.
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace orbasel {
@@ -28,6 +29,14 @@ inline constexpr std::array<AntiLineDirectionInfo, 8> kAntiLineDirections{{
     {AntiLineDirection::UpLeft, "up-left", "\u2196", +1, +1},
 }};
 
+// The enum's values are the table's indexes; the buttons and DirectionInfo rely on it.
+constexpr bool DirectionsInTableOrder() noexcept {
+    for (std::size_t i = 0; i < kAntiLineDirections.size(); ++i)
+        if (static_cast<std::size_t>(kAntiLineDirections[i].direction) != i) return false;
+    return true;
+}
+static_assert(DirectionsInTableOrder());
+
 constexpr const AntiLineDirectionInfo& DirectionInfo(AntiLineDirection d) noexcept {
     return kAntiLineDirections[static_cast<std::size_t>(d)];
 }
@@ -39,7 +48,7 @@ constexpr const AntiLineDirectionInfo* FindAntiLineDirection(std::string_view na
     return nullptr;
 }
 
-// The AUTO cycles, as their captions show them.
+// The AUTO cycles: the passes of one cycle in their order, which their captions show.
 inline constexpr std::array<AntiLineDirection, 4> kAutoCycleA{AntiLineDirection::Right, AntiLineDirection::Left,
                                                               AntiLineDirection::Down, AntiLineDirection::Up};
 inline constexpr std::array<AntiLineDirection, 4> kAutoCycleB{AntiLineDirection::DownRight, AntiLineDirection::DownLeft,

@@ -2,7 +2,8 @@
 #include <algorithm>
 
 #include "passes/passes.h"
-#include "passes/pixel_loop.h"
+#include "passes/row_driver.h"
+#include "passes/row_search.h"
 
 namespace orbasel {
 
@@ -29,20 +30,24 @@ PassResult MultiplyPictures(TBitmap32& picture, const TBitmap32& second, PassFra
     TColor32 last_product = MultiplyColors(last_a, last_b);
     std::uint64_t visited = 0;
     bool stopped_at_overlap_end = false;
-    result.terminated = VisitRows(
-        picture, second, std::min(h1, h2), columns, frame,
-        [&](int x, int y) {
-            const TColor32 a = picture.ReadPixel(x, y);
-            const TColor32 b = second.ReadPixel(x, y);
-            if (a != last_a || b != last_b) {
-                last_a = a;
-                last_b = b;
-                last_product = MultiplyColors(a, b);
+    result.terminated = DriveRowsForward(
+        picture, std::min(h1, h2), columns, TerminateTests::RowAndPixel, frame, [&](int y, std::span<TColor32> row) {
+            // The second picture is this pass's own: its size stays, and its row is as long as the overlap.
+            const std::span<const TColor32> other = RowSpan(second, y, static_cast<int>(row.size()));
+            for (std::size_t x = 0; x < other.size();) {
+                const TColor32 a = row[x];
+                const TColor32 b = other[x];
+                if (a != last_a || b != last_b) {
+                    last_a = a;
+                    last_b = b;
+                    last_product = MultiplyColors(a, b);
+                }
+                // The run of this pair: where the working picture's run ends or, before that, the second's.
+                const std::size_t end = rows::RunEnd(other.first(rows::RunEnd(row.first(other.size()), x + 1, a)), x + 1, b);
+                rows::Fill(row.subspan(x, end - x), last_product);
+                x = end;
             }
-            picture.WritePixel(x, y, last_product);
-        },
-        [&](int, int count) {
-            visited += static_cast<std::uint64_t>(count);
+            visited += other.size();
             // Where the second picture is the narrower, the pixel test also runs at its right edge.
             if (columns < w1 && frame.Terminated()) stopped_at_overlap_end = true;
         });

@@ -1,6 +1,7 @@
 #pragma once
-// The pixel tools that change the working picture in place. Every pass reads and writes through
-// ReadPixel/WritePixel, in the row and column order of its tool, and reports what it did.
+// The pixel tools that change the working picture in place. Every pass runs in the row and column
+// order of its tool, its own row handed over by the row driver and every other cell read and
+// written through ReadPixel/WritePixel, and reports what it did.
 
 #include <cstddef>
 
@@ -28,7 +29,7 @@ PassResult AntiLinePass(TBitmap32& picture, int dx, int dy, TColor32 line, PassF
 std::size_t CountLineColorPixels(const TBitmap32& picture, TColor32 line) noexcept;
 bool LineColorPresent(const TBitmap32& picture, TColor32 line) noexcept;
 
-enum class AntiLineAuto { A, B };  // A: right, left, down, up; B: down-right, down-left, up-right, up-left
+enum class AntiLineAuto { A, B };  // the cycles kAutoCycleA and kAutoCycleB
 struct AutoResult {
     PassResult total;       // pixels written over all passes; terminated if a terminate test ended it
     int passes = 0;         // AntiLinePass runs

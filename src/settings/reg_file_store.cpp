@@ -141,6 +141,7 @@ struct Replacement {
     std::string temp;                   // the temporary file beside it, open as fd
     int fd = -1;
     std::optional<std::string> backup;  // an unreadable file's bytes, to keep
+    std::optional<std::string> before;  // a readable file's bytes, as they were
     mode_t mode = 0;
 };
 
@@ -178,6 +179,8 @@ public:
 
         std::vector<std::pair<int, std::size_t>> ends;
         const std::string bytes = document_.Serialize(&ends);
+        // Nothing changed: leave the file alone, and spare the close the disk's syncs.
+        if (r.before && *r.before == bytes) return Discard();
         std::size_t on_disk = 0;
         bool ok = WriteAll(r.fd, bytes, on_disk) && fsync(r.fd) == 0;
         if (close(std::exchange(r.fd, -1)) != 0) ok = false;
@@ -257,7 +260,10 @@ std::unique_ptr<SettingsKey> RegFileStore::CreateKey(std::string_view key_path) 
     std::optional<reg::Document> document;
     if (file.state == FileState::Read) {
         document = reg::Document::Parse(file.bytes);
-        if (!document) r.backup = std::move(file.bytes);
+        if (!document)
+            r.backup = std::move(file.bytes);
+        else
+            r.before = std::move(file.bytes);
     }
     if (!document) document = reg::Document::NewFile();
     r.mode = file.state == FileState::Read ? file.mode : (0666 & ~CurrentUmask());

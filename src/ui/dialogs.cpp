@@ -102,24 +102,20 @@ std::unique_ptr<QFileDialog> BuildFileDialog(QWidget* parent, const FileDialogSp
         preview->setFrameShape(QFrame::StyledPanel);
         if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()))
             grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
-        // Only a file the user clicks is read for the preview: a typed name or a completion may
-        // name a file half typed, or a large one the user never meant to look at.
-        auto clicked_path = std::make_shared<QString>();
-        QObject::connect(dialog.get(), &QFileDialog::currentChanged, preview, [preview, clicked_path](const QString& path) {
-            if (path != *clicked_path) preview->clear();
-        });
+        // The preview follows the file the dialog would open now: clicked in the list, chosen by
+        // the keyboard, typed or completed in the name field.
         const PictureOptions options = ScreenPictureOptions(parent);
-        for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
-            if (view->objectName() != QLatin1String("listView") && view->objectName() != QLatin1String("treeView"))
-                continue;
-            QObject::connect(view, &QAbstractItemView::clicked, preview,
-                             [preview, clicked_path, options](const QModelIndex& index) {
-                                 const QString path = index.siblingAtColumn(0).data(QFileSystemModel::FilePathRole).toString();
-                                 *clicked_path = path;
-                                 preview->setPixmap(QFileInfo(path).isFile() ? PicturePreview(path, preview->size(), options)
-                                                                             : QPixmap());
-                             });
-        }
+        QFileDialog* d = dialog.get();
+        const auto show = [preview, options](const QString& path) {
+            const QFileInfo info(path);
+            preview->setPixmap(!path.isEmpty() && info.isFile() ? PicturePreview(info.absoluteFilePath(), preview->size(), options)
+                                                                : QPixmap());
+        };
+        QObject::connect(d, &QFileDialog::currentChanged, preview, show);
+        if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            QObject::connect(edit, &QLineEdit::textChanged, preview, [d, show](const QString& text) {
+                show(text.isEmpty() ? QString() : d->directory().absoluteFilePath(text));
+            });
     }
     return dialog;
 }

@@ -154,6 +154,23 @@ TMainForm::TMainForm(Dialogs& dialogs, Desktop& desktop, SettingsStore& settings
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), false);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), true);
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), true);
+
+    const auto zoom_key = [this](QKeySequence keys, int steps) {
+        auto* s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this, steps] {
+            workspace_.Guard([this, steps] {
+                if (steps == 0)
+                    zoom_->Reset();
+                else
+                    zoom_->StepBy(steps);
+            });
+        });
+    };
+    zoom_key(QKeySequence(Qt::CTRL | Qt::Key_Plus), 1);
+    zoom_key(QKeySequence(Qt::CTRL | Qt::Key_Equal), 1);
+    zoom_key(QKeySequence(Qt::CTRL | Qt::Key_Minus), -1);
+    zoom_key(QKeySequence(Qt::CTRL | Qt::Key_0), 0);
     setAcceptDrops(true);
 
     color_form_ = new TColorForm(dialogs, this);
@@ -165,7 +182,7 @@ TMainForm::TMainForm(Dialogs& dialogs, Desktop& desktop, SettingsStore& settings
 TMainForm::~TMainForm() = default;
 
 void TMainForm::CreatePictureView() {
-    PictureView* frame = new PictureView(document_.Frame());
+    PictureView* frame = new PictureView(document_.Frame(), nullptr, 2);
     view_.img_frame = frame;
     frame->setObjectName(QStringLiteral("img_frame"));
     image_scrollbox->setWidget(frame);
@@ -193,13 +210,16 @@ void TMainForm::CreatePictureView() {
     }
     view_.pnl_cross_hor->setObjectName(QStringLiteral("pnl_cross_hor"));
     view_.pnl_cross_ver->setObjectName(QStringLiteral("pnl_cross_ver"));
-    work->move(2, 2);
+    // Not during a long pass: the pass paints rows and moves its bar at the zoom it began with.
+    zoom_ = new PictureZoom(*image_scrollbox, *frame, *work, *bar, *view_.pnl_cross_hor, *view_.pnl_cross_ver,
+                            [this] { return !lock_.Locked(); });
+    zoom_->Layout();
     lock_.Add(LockPlace::PictureView, work);
 
     // Connected before any panel connects: the views take the new picture first.
     connect(&document_, &PictureDocument::PictureReplaced, this, [this] {
         view_.img_work->BufferChanged();
-        view_.shp_progress->resize(document_.ShownWidth() + 2, view_.shp_progress->height());
+        zoom_->Layout();
         btn_save->setEnabled(true);
     });
     connect(&document_, &PictureDocument::PictureChanged, work, &PictureView::BufferChanged);
@@ -377,6 +397,7 @@ void TMainForm::OpenChosenPicture(const QString& file) {
             TBitmap32 picture;
             LoadPictureFile(picture, QFile::encodeName(file).toStdString(), ScreenPictureOptions(this));
             document_.ReplacePicture(std::move(picture));
+            zoom_->Reset();
             QCoreApplication::processEvents();
         });
     } catch (...) {

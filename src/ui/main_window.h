@@ -22,6 +22,7 @@ namespace orbasel {
 
 class ColorSwatch;
 class Desktop;
+class PictureZoom;
 class Dialogs;
 class SettingsStore;
 class TColorForm;
@@ -98,6 +99,8 @@ private:
     QWidget* pnl_control = nullptr;
     QWidget* pnl_multi = nullptr;
     QScrollArea* image_scrollbox = nullptr;
+    // Ctrl with the wheel or with + - 0 zooms the picture view.
+    PictureZoom* zoom_ = nullptr;
 
     // pnl_control
     QPushButton* btn_open = nullptr;

@@ -27,6 +27,7 @@ public:
         if (variant_.has_bar) {
             ProgressShape* bar = c_.view.shp_progress;
             if (!variant_.bar_follows_row) bar->move(0, -(bar->height() / 2));
+            bar_rows_ = 0;
             if (variant_.census_colours) bar->SetColours(clYellow, clOlive);
             bar->setVisible(c_.config.ProgressPanel->isChecked());
         }
@@ -36,10 +37,12 @@ public:
     void RowStep(int y) override {
         if (!variant_.has_bar) return;
         ProgressShape* bar = c_.view.shp_progress;
+        // One picture row a step, as many screen rows as the zoom gives it.
+        const PictureView& work = *c_.view.img_work;
         if (variant_.bar_follows_row)
-            bar->move(0, y + c_.view.img_work->y() - bar->height() / 2);
+            bar->move(0, work.ScreenRect(QRect(0, y, 1, 1)).y() + work.y() - bar->height() / 2);
         else
-            bar->move(0, bar->y() + 1);
+            bar->move(0, work.ScreenRect(QRect(0, ++bar_rows_, 1, 1)).y() - bar->height() / 2);
     }
 
     void UpdatePoint(int y) override {
@@ -87,6 +90,7 @@ private:
     const PassControls& c_;
     FrameVariant variant_;
     PassRunner& runner_;
+    int bar_rows_ = 0;  // rows the bar has gone down since the pass began
     int next_row_ = 0;  // first picture row not repainted since the pass began
     std::function<void()> on_update_;
 };

@@ -80,6 +80,36 @@ TEST(AntiEscape, EscapeEqualToLineUsesFilledCellsAtOnce) {
     }
 }
 
+// Every pattern reaches one column left and two right, one row up and two down: every picture of
+// 4 x 4 line and non-line cells holds every neighbourhood a position can have. The same cells at
+// columns 30 to 33 of a wider picture put the position between two words of the bit rows and
+// must fill the same cells, moved along.
+TEST(AntiEscape, EveryNeighbourhoodMatchesThePatterns) {
+    constexpr int kSide = 4, kWide = 34, kAt = 30;
+    for (std::uint32_t cells = 0; cells < (1u << (kSide * kSide)); ++cells) {
+        std::vector<std::uint32_t> small(kSide * kSide, W), wide(kWide * kSide, W);
+        for (int i = 0; i < kSide * kSide; ++i)
+            if (cells >> i & 1u) {
+                small[static_cast<std::size_t>(i)] = K;
+                wide[static_cast<std::size_t>(i / kSide * kWide + kAt + i % kSide)] = K;
+            }
+        for (const std::uint32_t escape : {E, K}) {
+            const auto expected = Reference(small, kSide, kSide, K, escape, escape == K);
+            TBitmap32 b;
+            NullFrame frame;
+            Load(b, kSide, kSide, small);
+            AntiEscape(b, TColor32{K}, TColor32{escape}, frame);
+            ASSERT_EQ(Pixels(b), expected) << "cells " << cells << " escape " << std::hex << escape;
+            auto expected_wide = wide;
+            for (int i = 0; i < kSide * kSide; ++i)
+                expected_wide[static_cast<std::size_t>(i / kSide * kWide + kAt + i % kSide)] = expected[static_cast<std::size_t>(i)];
+            Load(b, kWide, kSide, wide);
+            AntiEscape(b, TColor32{K}, TColor32{escape}, frame);
+            ASSERT_EQ(Pixels(b), expected_wide) << "cells " << cells << " at column " << kAt << " escape " << std::hex << escape;
+        }
+    }
+}
+
 // Rows of 'K' (line), 'W' and, in expectations, 'E'.
 std::vector<std::uint32_t> Picture(const std::vector<std::string>& rows) {
     std::vector<std::uint32_t> out;

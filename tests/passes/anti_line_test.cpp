@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "pass_test_support.h"
 #include "passes/passes.h"
 
@@ -148,6 +151,76 @@ TEST(AntiLine, AutoBUsesTheDiagonals) {
     EXPECT_EQ(b.ReadPixel(1, 1).value, G);
     EXPECT_EQ(b.ReadPixel(2, 2).value, G);
     EXPECT_EQ(b.ReadPixel(1, 0).value, L);
+}
+
+TEST(AntiLine, AutoEqualsCyclesOfPassesFromACopy) {
+    // Wide enough that a row has many stretches, some of which lose their last line pixel early.
+    std::mt19937 rng(5);
+    const std::vector<std::uint32_t> palette{L, L, L, L, R, B, G};
+    const std::pair<AntiLineAuto, std::vector<Direction>> cycles[] = {
+        {AntiLineAuto::A, {{"right", -1, 0}, {"left", 1, 0}, {"down", 0, -1}, {"up", 0, 1}}},
+        {AntiLineAuto::B, {{"down-right", -1, -1}, {"down-left", 1, -1}, {"up-right", -1, 1}, {"up-left", 1, 1}}},
+    };
+    for (int round = 0; round < 30; ++round) {
+        const int w = 1 + static_cast<int>(rng() % 300), h = 1 + static_cast<int>(rng() % 12);
+        const auto pixels = test::RandomPixels(rng, w * h, palette);
+        for (const auto& [mode, cycle] : cycles) {
+            auto expected = pixels;
+            auto count = [](const std::vector<std::uint32_t>& p) { return std::count(p.begin(), p.end(), L); };
+            int passes = 0;
+            for (bool again = true; again;) {
+                const auto before = count(expected);
+                for (const Direction& d : cycle) {
+                    if (count(expected) == 0) {
+                        again = false;
+                        break;
+                    }
+                    expected = ReferencePass(expected, w, h, d.dx, d.dy);
+                    ++passes;
+                }
+                if (again) again = count(expected) != before;
+            }
+            TBitmap32 b;
+            Load(b, w, h, pixels);
+            NullFrame frame;
+            const AutoResult r = RunAntiLineAuto(b, mode, TColor32{L}, frame);
+            EXPECT_EQ(Pixels(b), expected) << w << "x" << h;
+            EXPECT_EQ(r.passes, passes);
+            EXPECT_EQ(r.line_left, count(expected) > 0);
+            EXPECT_EQ(r.total.pixels_written, static_cast<std::uint64_t>(count(pixels) - count(expected)));
+        }
+    }
+}
+
+TEST(AntiLine, AutoRunsItsFourPassesInTheirOrder) {
+    // Pictures whose result differs under every other order of the same four passes.
+    struct Case {
+        AntiLineAuto mode;
+        std::vector<std::uint32_t> before, after;
+    };
+    const Case cases[] = {
+        {AntiLineAuto::A,
+         {L, R, L,  //
+          L, L, B,  //
+          B, L, R},
+         {R, R, R,  //
+          R, B, B,  //
+          B, B, R}},
+        {AntiLineAuto::B,
+         {L, L, R,  //
+          R, L, B,  //
+          B, L, L},
+         {R, R, R,  //
+          R, R, B,  //
+          B, R, R}},
+    };
+    for (const Case& c : cases) {
+        TBitmap32 b;
+        Load(b, 3, 3, c.before);
+        NullFrame frame;
+        RunAntiLineAuto(b, c.mode, TColor32{L}, frame);
+        EXPECT_EQ(Pixels(b), c.after) << (c.mode == AntiLineAuto::A ? "AUTO A" : "AUTO B");
+    }
 }
 
 TEST(AntiLine, NeighbourValueIsCopiedWithItsAlpha) {

@@ -65,6 +65,62 @@ TEST(Marking, MatchesTheDescriptionOnRandomPictures) {
     }
 }
 
+// The description taken literally on buffers that may be one: per pixel, read the reference as it
+// is now, write the pixel, then its four ticks.
+void LiteralMark(TBitmap32& work, TBitmap32& frame_buffer, const TBitmap32& reference, TColor colour) {
+    frame_buffer.Clear();
+    const int w = work.Width(), h = work.Height();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const TColor c = Color32ToWinColor(reference.ReadPixel(x, y));
+            if (c == colour) {
+                work.WritePixel(x, y, kMarker);
+                frame_buffer.WritePixel(0, y + 2, kBorder);
+                frame_buffer.WritePixel(x + 2, 0, kBorder);
+                frame_buffer.WritePixel(w + 3, y + 2, kBorder);
+                frame_buffer.WritePixel(x + 2, h + 3, kBorder);
+            } else {
+                work.WritePixel(x, y, GrayColor32(Color32Intensity(WinColorToColor32(c)), 0));
+            }
+        }
+}
+
+TEST(Marking, ReferenceOfAnotherSizeAndSharedBuffersFollowTheDescription) {
+    // Only reachable through the interface: the window's buffers are three of one size.
+    enum class Shape { SmallerReference, LargerReference, FrameIsReference, FrameIsWork };
+    std::mt19937 rng(32);
+    const std::vector<std::uint32_t> palette{0xFFFF0000, 0xFF00FF00, 0xFF000000, 0x00000000, 0xFF808080};
+    for (const Shape shape : {Shape::SmallerReference, Shape::LargerReference, Shape::FrameIsReference, Shape::FrameIsWork})
+        for (int round = 0; round < 30; ++round) {
+            const int w = 1 + static_cast<int>(rng() % 12), h = 1 + static_cast<int>(rng() % 6);
+            int rw = w, rh = h;
+            if (shape == Shape::SmallerReference) rw = static_cast<int>(rng() % static_cast<unsigned>(w + 1)), rh = static_cast<int>(rng() % static_cast<unsigned>(h + 1));
+            if (shape == Shape::LargerReference) rw = w + 1 + static_cast<int>(rng() % 5), rh = h + 1 + static_cast<int>(rng() % 5);
+            const auto work_pixels = test::RandomPixels(rng, w * h, palette);
+            const auto ref_pixels = test::RandomPixels(rng, rw * rh, palette);
+            // Black, the colour of the ticks' background, and lime, that of the ticks, give the
+            // shared buffers a say.
+            const TColor colour = Color32ToWinColor(TColor32{palette[rng() % 3]});
+            auto run = [&](bool literal) {
+                TBitmap32 work, reference, frame_buffer;
+                Load(work, w, h, work_pixels);
+                Load(reference, rw, rh, ref_pixels);
+                frame_buffer.SetSize(w + 4, h + 4);
+                frame_buffer.Fill(TColor32{0x12345678});
+                TBitmap32& frame_target = shape == Shape::FrameIsReference ? reference
+                                          : shape == Shape::FrameIsWork    ? work
+                                                                           : frame_buffer;
+                NullFrame frame;
+                if (literal)
+                    LiteralMark(work, frame_target, reference, colour);
+                else
+                    MarkColor(work, frame_target, reference, colour, kMarker, kBorder, frame);
+                return std::vector<std::vector<std::uint32_t>>{Pixels(work), Pixels(reference), Pixels(frame_buffer)};
+            };
+            EXPECT_EQ(run(false), run(true)) << "shape " << static_cast<int>(shape) << " round " << round;
+        }
+}
+
 TEST(Marking, OnePixelPictureGetsFourTicks) {
     TBitmap32 reference, work, frame_buffer;
     Load(reference, 1, 1, {0xFF204080});

@@ -317,6 +317,23 @@ TEST_F(SettingsFile, ReplacementIsAtomicKeepsTheModeAndNeedsClose) {
     EXPECT_EQ(Listing(), std::set<std::string>{file_.string()});
 }
 
+TEST_F(SettingsFile, UnchangedValuesLeaveTheFileAlone) {
+    const std::string original = "REGEDIT4\r\n\r\n" + kKey + "\r\n\"ActRate\"=dword:00000005\r\n\r\n";
+    Write(file_, original);
+    struct stat before {};
+    ASSERT_EQ(stat(file_.c_str(), &before), 0);
+    RegFileStore store(file_.string());
+    const auto key = store.CreateKey(kSettingsKeyPath);
+    ASSERT_NE(key, nullptr);
+    key->WriteInteger("ActRate", 5);
+    key->Close();
+    struct stat after {};
+    ASSERT_EQ(stat(file_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(Read(file_), original);
+    EXPECT_EQ(Listing(), std::set<std::string>{file_.string()});
+}
+
 TEST_F(SettingsFile, AFileThatIsNoExportIsKeptAsBackup) {
     const std::string fresh = "REGEDIT4\r\n\r\n" + kKey + "\r\n\"ActRate\"=dword:0000000a\r\n\r\n";
     const struct {

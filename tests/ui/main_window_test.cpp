@@ -1366,7 +1366,7 @@ private slots:
         return names;
     }
 
-    void fileDialog_previewOnlyForAClickedFile() {
+    void fileDialog_previewFollowsTypedAndClickedFiles() {
         MakeGrey(8, 8);
         FileDialogSpec spec = PictureFileDialog(QStringLiteral("dlg_open"), FileDialogSpec::Mode::Open);
         spec.initial_folder = dir->path();
@@ -1377,11 +1377,14 @@ private slots:
         auto* preview = dialog->findChild<QLabel*>(QStringLiteral("preview"));
         auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
         QTRY_VERIFY(ListedNames(dialog.get()).contains(QStringLiteral("grey.bmp")));
-        // A typed name, completed or not, is not read.
+        // A typed name shows its file; a half-typed one shows nothing.
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QTest::keyClicks(edit, QStringLiteral("grey.bmp"));
-        QTest::qWait(50);
+        QTest::keyClicks(edit, QStringLiteral("grey"));
         QVERIFY(preview->pixmap().isNull());
+        QTest::keyClicks(edit, QStringLiteral(".bmp"));
+        QTRY_VERIFY(!preview->pixmap().isNull());
+        edit->clear();
+        QTRY_VERIFY(preview->pixmap().isNull());
         const int row = static_cast<int>(ListedNames(dialog.get()).indexOf(QStringLiteral("grey.bmp")));
         const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());

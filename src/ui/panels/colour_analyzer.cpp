@@ -28,6 +28,18 @@
 
 namespace orbasel {
 
+namespace {
+
+// The crosshair over picture pixel (x, y): the lines are as wide as one picture pixel at the zoom.
+void PlaceCrosshair(const PictureControls& view, int x, int y) {
+    const PictureView& work = *view.img_work;
+    const TBitmap32& picture = work.Buffer();
+    view.pnl_cross_ver->setGeometry(work.ScreenRect(QRect(x, 0, 1, picture.Height())));
+    view.pnl_cross_hor->setGeometry(work.ScreenRect(QRect(0, y, picture.Width(), 1)));
+}
+
+}  // namespace
+
 ColorAnalyzerPanel::ColorAnalyzerPanel(Workspace& ws, QWidget* parent) : ws_(ws) {
     QWidget* panel = TitledPanel(parent, "pnl_coloranalyzer", "TitleColorAnalyzer", QStringLiteral("Color Analyzer"));
     w_.pnl_coloranalyzer = panel;
@@ -145,8 +157,8 @@ ColorAnalyzerPanel::ColorAnalyzerPanel(Workspace& ws, QWidget* parent) : ws_(ws)
                 // The lines appear under the pointer, not where they stood last (or at the top left).
                 const TBitmap32& picture = ws_.document.Picture();
                 if (!picture.Empty() && !w_.pnl_coloranalyzer->isHidden() && ws_.view.img_work->isEnabled()) {
-                    ws_.view.pnl_cross_ver->setGeometry(std::clamp(x - 2, 0, picture.Width() - 1), 0, 1, picture.Height());
-                    ws_.view.pnl_cross_hor->setGeometry(0, std::clamp(y - 2, 0, picture.Height() - 1), picture.Width(), 1);
+                    PlaceCrosshair(ws_.view, std::clamp(x - 2, 0, picture.Width() - 1),
+                                   std::clamp(y - 2, 0, picture.Height() - 1));
                 }
                 ImageMouseEnter();
             });
@@ -302,9 +314,7 @@ void ColorAnalyzerPanel::ImageMouseDown(int x, int y) {
 
 void ColorAnalyzerPanel::ImageMouseMove(int x, int y) {
     if (w_.pnl_coloranalyzer->isHidden() || !ws_.view.img_work->isEnabled()) return;
-    const TBitmap32& picture = ws_.document.Picture();
-    ws_.view.pnl_cross_ver->setGeometry(x, 0, 1, picture.Height());
-    ws_.view.pnl_cross_hor->setGeometry(0, y, picture.Width(), 1);
+    PlaceCrosshair(ws_.view, x, y);
     SelectListColor(Color32ToWinColor(ws_.document.Reference().ReadPixel(x, y)));
 }
 
@@ -377,17 +387,19 @@ bool ColorAnalyzerPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view.pnl_cross_hor || watched == view.pnl_cross_ver) {
         auto* line = static_cast<QWidget*>(watched);
         if (event->type() == QEvent::MouseMove) {
-            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-            // indicator_horMouseMove / indicator_verMouseMove: the other line follows the pointer.
+            // indicator_horMouseMove / indicator_verMouseMove: the other line follows the pointer,
+            // onto the picture pixel under it.
+            const QPoint at = view.img_work->BufferPoint(static_cast<QMouseEvent*>(event)->position() + line->pos());
+            const QRect pixel = view.img_work->ScreenRect(QRect(at, QSize(1, 1)));
             if (line == view.pnl_cross_hor)
-                view.pnl_cross_ver->move(view.pnl_cross_hor->x() + at.x(), view.pnl_cross_ver->y());
+                view.pnl_cross_ver->move(pixel.x(), view.pnl_cross_ver->y());
             else
-                view.pnl_cross_hor->move(view.pnl_cross_hor->x(), view.pnl_cross_ver->y() + at.y());
+                view.pnl_cross_hor->move(view.pnl_cross_hor->x(), pixel.y());
             return true;
         }
         if (event->type() == QEvent::MouseButtonPress) {
             // indicator_MouseDown: a click on a line is a click on the picture under it.
-            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint() + line->pos();
+            const QPoint at = view.img_work->BufferPoint(static_cast<QMouseEvent*>(event)->position() + line->pos());
             ws_.Guard([this, at] { ImageMouseDown(at.x(), at.y()); });
             return true;
         }
