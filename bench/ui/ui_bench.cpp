@@ -1,23 +1,39 @@
-// The cost of showing progress: the S/W pass on a 26-megapixel picture run from the window, with
-// the progress bar and an update every 10 rows against no updates at all; and the frame of a pass alone.
+// The window's long work beside the same work alone, measured in one run:
+// - the S/W pass on a 26-megapixel picture from the window, with the progress bar and an update
+//   every 10 rows against no updates at all; and the frame of a pass alone;
+// - the colour census of a 26-megapixel picture with about 300,000 colours, from the switch to the
+//   Color Analyzer until list and count are painted, beside the census pass alone and the copy of
+//   bmp_reference the switch makes; the pointer over a picture of a million colours;
+// - opening a 36-megapixel picture of each kind, from the confirmed dialog until the picture is
+//   painted, beside its reader alone.
 #include <benchmark/benchmark.h>
 
+#include <jpeglib.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+#include "passes/colour_list.h"
 #include "picture/picture_file.h"
 #include "ui/desktop.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/pass_binding.h"
 #include "ui/picture_document.h"
+#include "ui/picture_view.h"
 
 namespace {
 
@@ -99,6 +115,360 @@ void BM_EmptyPassFrame(benchmark::State& state) {
         s.window->Passes().Run(frame_variants::kBlackWhite, [](PassFrame&) { return PassResult{}; });
 }
 BENCHMARK(BM_EmptyPassFrame)->Unit(benchmark::kMicrosecond);
+
+// Counts the paints a widget gets.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Events until the widget has been painted since `before` paints (and nothing is left to do).
+void PaintedAfter(const PaintCounter& counter, int before) {
+    for (int i = 0; i < 100 && counter.paints == before; ++i) QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+template <class T>
+T* Child(const char* name) {
+    T* child = Shared().window->findChild<T*>(QString::fromLatin1(name));
+    if (child == nullptr) std::abort();
+    return child;
+}
+
+// ---- The census ----
+
+constexpr int kCensusWidth = 6240, kCensusHeight = 4160;
+
+// Flat tiles of tile_w x tile_h pixels, every tile its own colour (a bijection of its number).
+void Tiles(TBitmap32& b, int tile_w, int tile_h) {
+    b.SetSize(kCensusWidth, kCensusHeight);
+    const int across = (kCensusWidth + tile_w - 1) / tile_w;
+    for (int y = 0; y < kCensusHeight; ++y) {
+        TColor32* row = b.Row(y);
+        for (int x = 0; x < kCensusWidth; ++x) {
+            const auto n = static_cast<std::uint32_t>((y / tile_h) * across + x / tile_w);
+            row[x] = TColor32{0xFF000000u | ((n * 2654435761u) & 0xFFFFFFu)};
+        }
+    }
+}
+
+// The census picture opened twice, so that undo and redo give it back as a changed picture.
+struct CensusPictures {
+    QString file, million_file;
+    TBitmap32 picture, million;
+    std::size_t colours = 0, million_colours = 0;
+    CensusPictures() {
+        Tiles(picture, 8, 11);  // about 296,000 tiles
+        Tiles(million, 4, 6);   // about 1,080,000
+        file = Shared().dir.filePath(QStringLiteral("census.bmp"));
+        million_file = Shared().dir.filePath(QStringLiteral("million.bmp"));
+        SavePictureFile(picture, QFile::encodeName(file).toStdString());
+        SavePictureFile(million, QFile::encodeName(million_file).toStdString());
+        ColorList list;
+        NullFrame frame;
+        AnalyzeColors(picture, list, frame);
+        colours = list.size();
+        AnalyzeColors(million, list, frame);
+        million_colours = list.size();
+    }
+};
+
+CensusPictures& Census() {
+    static CensusPictures pictures;
+    return pictures;
+}
+
+void Open(const QString& file) {
+    Setup& s = Shared();
+    s.dialogs.file = file;
+    Child<QPushButton>("btn_open")->click();
+    QCoreApplication::processEvents();
+}
+
+void BM_CensusAlone(benchmark::State& state) {
+    CensusPictures& c = Census();
+    ColorList list;
+    for (auto _ : state) {
+        NullFrame frame;
+        AnalyzeColors(c.picture, list, frame);
+        benchmark::DoNotOptimize(list.size());
+    }
+    state.counters["colours"] = static_cast<double>(list.size());
+}
+BENCHMARK(BM_CensusAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the switch to the Color Analyzer does before its census: bmp_reference becomes a copy.
+void BM_ReferenceCopy(benchmark::State& state) {
+    CensusPictures& c = Census();
+    TBitmap32 reference;
+    reference.CopyFrom(c.picture);
+    for (auto _ : state) {
+        reference.CopyFrom(c.picture);
+        benchmark::DoNotOptimize(reference.Row(0));
+    }
+}
+BENCHMARK(BM_ReferenceCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Leaves the Color Analyzer and makes the picture count as changed (redo or undo of the same picture).
+void PictureChangedElsewhere(bool& redo) {
+    Setup& s = Shared();
+    Child<QPushButton>("BtnToolCC")->click();
+    if (redo)
+        s.window->Document().Redo();
+    else
+        s.window->Document().Undo();
+    redo = !redo;
+    QCoreApplication::processEvents();
+}
+
+// From the click on "Color Analyzer" until the list and the count are painted. Arg: progress bar on.
+void BM_CensusInWindow(benchmark::State& state) {
+    Setup& s = Shared();
+    CensusPictures& c = Census();
+    s.window->findChild<QCheckBox*>(QStringLiteral("ProgressPanel"))->setChecked(state.range(0) != 0);
+    Child<QPushButton>("BtnToolCC")->click();
+    Open(c.file);
+    Open(c.file);
+    QListView* list = Child<QListView>("listbox");
+    PaintCounter counter;
+    list->viewport()->installEventFilter(&counter);
+    bool redo = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PictureChangedElsewhere(redo);
+        const int before = counter.paints;
+        state.ResumeTiming();
+        Child<QPushButton>("BtnToolCA")->click();
+        PaintedAfter(counter, before);
+    }
+    list->viewport()->removeEventFilter(&counter);
+    const QString count = Child<QLabel>("lbl_farben_value")->text();
+    if (count.toULongLong() != c.colours || list->model()->rowCount() != static_cast<int>(c.colours)) std::abort();
+    state.counters["colours"] = static_cast<double>(c.colours);
+    state.SetLabel(state.range(0) != 0 ? "progress bar, update every 10 rows, with the bmp_reference copy"
+                                       : "no progress bar, with the bmp_reference copy");
+}
+BENCHMARK(BM_CensusInWindow)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void Hover(PictureView* view, int x, int y) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(x + 0.5, y + 0.5), view->mapToGlobal(QPointF(x + 0.5, y + 0.5)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+}
+
+// The pointer over a picture of a million colours: one move to another colour, until painted.
+// Arg 1: the first move after a census.
+void BM_HoverMillionColours(benchmark::State& state) {
+    Setup& s = Shared();
+    CensusPictures& c = Census();
+    s.window->findChild<QCheckBox*>(QStringLiteral("ProgressPanel"))->setChecked(true);
+    Child<QPushButton>("BtnToolCC")->click();
+    Open(c.million_file);
+    Open(c.million_file);
+    Child<QPushButton>("BtnToolCA")->click();
+    QCoreApplication::processEvents();
+    auto* work = Child<PictureView>("img_work");
+    QListView* list = Child<QListView>("listbox");
+    if (list->model()->rowCount() != static_cast<int>(c.million_colours)) std::abort();
+    bool redo = false;
+    int step = 0;
+    for (auto _ : state) {
+        if (state.range(0) != 0) {
+            state.PauseTiming();
+            PictureChangedElsewhere(redo);
+            Child<QPushButton>("BtnToolCA")->click();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+        // Down the picture in strides that meet a new tile, and so a new colour, every time.
+        ++step;
+        Hover(work, (step * 4097) % kCensusWidth, (step * 3001) % kCensusHeight);
+        QCoreApplication::processEvents();
+    }
+    if (!list->currentIndex().isValid()) std::abort();
+    state.SetLabel(state.range(0) != 0 ? "first move after a census" : "later moves");
+}
+BENCHMARK(BM_HoverMillionColours)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// ---- Opening ----
+
+constexpr int kOpenWidth = 7360, kOpenHeight = 4912;  // 36 megapixels, a full-frame camera
+
+// Line art as palette indexes: 0 paper, 1 stroke, and flat areas in the other colours.
+unsigned PaletteIndex(int x, int y, unsigned colours) {
+    if ((x + 2 * y) % 397 < 4 || (3 * x - y + 100000) % 523 < 3) return 1;
+    if (colours > 2 && (x / 620 + y / 660) % 3 == 0) return 2 + static_cast<unsigned>(x / 620 + 3 * (y / 660)) % (colours - 2);
+    return 0;
+}
+
+std::uint32_t PaletteColour(unsigned i) { return i == 0 ? 0xFFFFFFu : i == 1 ? 0u : (0x10305070u * i) & 0xFFFFFFu; }
+
+std::string BmpHeader(int bpp, std::uint32_t compression, std::size_t pixel_bytes) {
+    const unsigned colours = bpp <= 8 ? 1u << bpp : 0u;
+    std::string bytes(54 + 4 * std::size_t{colours}, '\0');
+    const auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&bytes[at], &v, 4); };
+    bytes[0] = 'B', bytes[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(bytes.size() + pixel_bytes));
+    put32(10, static_cast<std::uint32_t>(bytes.size())), put32(14, 40), put32(18, kOpenWidth), put32(22, kOpenHeight);
+    put32(26, 1u | static_cast<std::uint32_t>(bpp) << 16), put32(30, compression);
+    put32(34, static_cast<std::uint32_t>(pixel_bytes)), put32(46, colours);
+    for (unsigned i = 0; i < colours; ++i) put32(54 + 4 * i, PaletteColour(i));
+    return bytes;
+}
+
+std::string UncompressedBmp(int bpp) {
+    const std::size_t stride = (std::size_t{kOpenWidth} * static_cast<std::size_t>(bpp) + 31) / 32 * 4;
+    std::string pixels(stride * kOpenHeight, '\0');
+    const unsigned colours = bpp >= 24 ? 256 : 1u << bpp;
+    for (int y = 0; y < kOpenHeight; ++y) {
+        auto* row = reinterpret_cast<unsigned char*>(&pixels[stride * static_cast<std::size_t>(kOpenHeight - 1 - y)]);
+        for (int x = 0; x < kOpenWidth; ++x) {
+            const unsigned i = PaletteIndex(x, y, colours);
+            if (bpp >= 24) {
+                const std::uint32_t v = 0xFF000000u | PaletteColour(i);
+                std::memcpy(row + (bpp / 8) * x, &v, static_cast<std::size_t>(bpp / 8));
+            } else {
+                const int per_byte = 8 / bpp;
+                row[x / per_byte] |= static_cast<unsigned char>(i << (8 - bpp * (x % per_byte + 1)));
+            }
+        }
+    }
+    return BmpHeader(bpp, 0, pixels.size()) + pixels;
+}
+
+// Runs of one index; 4 bits a pixel when bpp is 4 (both nibbles the same index).
+std::string RleBmp(int bpp) {
+    const unsigned colours = 1u << bpp;
+    std::string data;
+    for (int y = kOpenHeight - 1; y >= 0; --y) {
+        int x = 0;
+        while (x < kOpenWidth) {
+            const unsigned i = PaletteIndex(x, y, colours);
+            int n = 1;
+            while (x + n < kOpenWidth && n < 255 && PaletteIndex(x + n, y, colours) == i) ++n;
+            data += static_cast<char>(n);
+            data += static_cast<char>(bpp == 4 ? (i << 4 | i) : i);
+            x += n;
+        }
+        data += std::string("\0\0", 2);
+    }
+    data += std::string("\0\1", 2);
+    return BmpHeader(bpp, bpp == 8 ? 1 : 2, data.size()) + data;
+}
+
+std::string Jpeg() {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = kOpenWidth;
+    cinfo.image_height = kOpenHeight;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(std::size_t{kOpenWidth} * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = static_cast<int>(cinfo.next_scanline);
+        for (int x = 0; x < kOpenWidth; ++x) {
+            const std::uint32_t v = PaletteColour(PaletteIndex(x, y, 256));
+            row[3 * x] = static_cast<unsigned char>(v >> 16), row[3 * x + 1] = static_cast<unsigned char>(v >> 8);
+            row[3 * x + 2] = static_cast<unsigned char>(v);
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string file(reinterpret_cast<char*>(out), size);
+    std::free(out);
+    return file;
+}
+
+enum OpenKind { kBmp1, kBmp4, kBmp8, kBmp24, kBmp32, kRle4, kRle8, kJpeg, kKinds };
+const char* const kKindNames[] = {"bmp1", "bmp4", "bmp8", "bmp24", "bmp32", "rle4", "rle8", "jpeg"};
+
+const QString& OpenFile(int kind) {
+    static QString files[kKinds];
+    QString& file = files[kind];
+    if (!file.isEmpty()) return file;
+    std::string bytes;
+    switch (kind) {
+        case kBmp1: bytes = UncompressedBmp(1); break;
+        case kBmp4: bytes = UncompressedBmp(4); break;
+        case kBmp8: bytes = UncompressedBmp(8); break;
+        case kBmp24: bytes = UncompressedBmp(24); break;
+        case kBmp32: bytes = UncompressedBmp(32); break;
+        case kRle4: bytes = RleBmp(4); break;
+        case kRle8: bytes = RleBmp(8); break;
+        default: bytes = Jpeg(); break;
+    }
+    file = Shared().dir.filePath(QString::fromLatin1(kKindNames[kind]) + (kind == kJpeg ? ".jpg" : ".bmp"));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+        std::abort();
+    return file;
+}
+
+void BM_ReaderAlone(benchmark::State& state) {
+    const std::string file = QFile::encodeName(OpenFile(static_cast<int>(state.range(0)))).toStdString();
+    const PictureOptions options = ScreenPictureOptions(Shared().window.get());
+    for (auto _ : state) {
+        TBitmap32 b;
+        LoadPictureFile(b, file, options);
+        benchmark::DoNotOptimize(b.Row(0));
+    }
+    state.SetLabel(kKindNames[state.range(0)]);
+}
+
+// From the confirmed dialog until the new picture has been painted; the S/W panel is shown, so no
+// census follows.
+void BM_OpenInWindow(benchmark::State& state) {
+    Setup& s = Shared();
+    const QString& file = OpenFile(static_cast<int>(state.range(0)));
+    Child<QPushButton>("BtnToolSW")->click();
+    s.dialogs.file = file;
+    auto* work = Child<PictureView>("img_work");
+    QPushButton* open = Child<QPushButton>("btn_open");
+    PaintCounter counter;
+    work->installEventFilter(&counter);
+    for (auto _ : state) {
+        const int before = counter.paints;
+        open->click();
+        PaintedAfter(counter, before);
+    }
+    work->removeEventFilter(&counter);
+    if (s.window->Document().Picture().Width() != kOpenWidth) std::abort();
+    state.SetLabel(kKindNames[state.range(0)]);
+}
+
+// What an open does beyond reading: the frame behind the picture sized and cleared to black.
+void BM_FrameClear(benchmark::State& state) {
+    TBitmap32 frame;
+    frame.SetSize(kOpenWidth + 4, kOpenHeight + 4);
+    for (auto _ : state) {
+        frame.Clear();
+        benchmark::DoNotOptimize(frame.Row(0));
+    }
+}
+BENCHMARK(BM_FrameClear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void OpenKinds(benchmark::internal::Benchmark* b) {
+    for (int kind = 0; kind < kKinds; ++kind) b->Arg(kind);
+    // The warm-up lets the pictures the undo history holds reach the memory the opens recycle: the
+    // first touch of memory new to a virtual machine costs several times its clearing.
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(2.0)->MinTime(2.0);
+}
+BENCHMARK(BM_ReaderAlone)->Apply(OpenKinds);
+BENCHMARK(BM_OpenInWindow)->Apply(OpenKinds);
 
 }  // namespace
 

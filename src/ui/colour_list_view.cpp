@@ -1,5 +1,7 @@
 #include "ui/colour_list_view.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <QStyle>
 
@@ -19,13 +21,15 @@ QVariant ColorListModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
-void ColorListModel::Sync() {
-    const int now = static_cast<int>(list_.size());
-    if (now < shown_) {
+void ColorListModel::Sync() { SyncUpTo(static_cast<int>(list_.size())); }
+
+void ColorListModel::SyncUpTo(int rows) {
+    const int now = std::min(rows, static_cast<int>(list_.size()));
+    if (static_cast<int>(list_.size()) < shown_) {
         Reset();
         return;
     }
-    if (now == shown_) return;
+    if (now <= shown_) return;
     beginInsertRows({}, shown_, now - 1);
     shown_ = now;
     endInsertRows();
@@ -83,7 +87,7 @@ void ColorItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
 QSize ColorItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     // No width of its own: the rows take the list's width, and no horizontal scroll bar comes up.
-    return QSize(1, 16);
+    return QSize(1, kColorItemHeight);
 }
 
 }  // namespace orbasel

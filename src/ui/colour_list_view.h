@@ -10,6 +10,7 @@
 namespace orbasel {
 
 inline constexpr int kColorRole = Qt::UserRole + 1;  // the item's TColor value
+inline constexpr int kColorItemHeight = 16;
 
 // Shows the first Shown() items of the list. The census grows the list behind the model's back;
 // Sync() announces the new items, so a paint in the middle of a census never reads past them.
@@ -21,6 +22,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
     void Sync();   // announces items appended since the last call
+    // Announces appended items up to `rows` only. Each announcement makes the list view lay out all
+    // its rows again, so a census announces only what the list can show until it has counted all.
+    void SyncUpTo(int rows);
     void Reset();  // after the list was cleared or its texts changed
     void ItemChanged(int row);
     int Shown() const noexcept { return shown_; }

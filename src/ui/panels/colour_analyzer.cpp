@@ -211,9 +211,17 @@ void ColorAnalyzerPanel::AnalyzeColors() {
     w_.lbl_farben_value->setText(QStringLiteral("0"));
     const TBitmap32& picture = ws_.document.Picture();
     ws_.passes.Run(
-        frame_variants::kCensus, [&](PassFrame& frame) { return orbasel::AnalyzeColors(picture, color_list, frame); },
-        [this] {
+        frame_variants::kCensus,
+        [&](PassFrame& frame) {
+            const PassResult result = orbasel::AnalyzeColors(picture, color_list, frame);
             list_model->Sync();
+            return result;
+        },
+        [this] {
+            // The count runs with the census; the list shows the items found so far in its visible
+            // rows and takes the rest at once when the scan ends (a row more each update point would
+            // cost a layout of every row so far).
+            list_model->SyncUpTo(w_.listbox->viewport()->height() / kColorItemHeight + 2);
             w_.lbl_farben_value->setText(QString::number(color_list.size()));
         },
         [this] { ws_.document.ClearColorsChanged(); });
