@@ -43,17 +43,13 @@ std::size_t UndoHistory::Step::Bytes() const noexcept {
            (picture ? picture->PixelCount() * sizeof(TColor32) : 0);
 }
 
-bool UndoHistory::RecordEdit(const TBitmap32& before, const TBitmap32& after) {
-    if (before.Width() != after.Width() || before.Height() != after.Height() || after.Empty()) return false;
-    const std::size_t n = after.PixelCount();
-    const TColor32* a = before.Row(0);
-    const TColor32* b = after.Row(0);
+namespace {
 
-    Step step;
-    std::size_t done = 0;  // end of the last run
+// Calls run(start, end) for each run of changed pixels, nearby runs joined.
+template <class Run>
+void ForEachRun(const TColor32* a, const TColor32* b, std::size_t n, Run run) {
     std::size_t i = NextDifference(a, b, 0, n);
     while (i < n) {
-        // Grow the run while the next difference is near.
         std::size_t end = i + 1;
         for (;;) {
             std::size_t j = end;
@@ -61,15 +57,47 @@ bool UndoHistory::RecordEdit(const TBitmap32& before, const TBitmap32& after) {
             if (j >= n || a[j].value == b[j].value) break;
             end = j + 1;
         }
-        PutNumber(step.runs, i - done);
-        PutNumber(step.runs, end - i);
-        for (std::size_t k = i; k < end; ++k) step.deltas.push_back(a[k].value ^ b[k].value);
-        done = end;
+        run(i, end);
         i = NextDifference(a, b, end, n);
     }
-    if (step.runs.empty()) return false;
-    step.runs.shrink_to_fit();
-    step.deltas.shrink_to_fit();
+}
+
+std::size_t NumberBytes(std::size_t n) noexcept {
+    std::size_t bytes = 1;
+    while (n >= 0x80) {
+        n >>= 7;
+        ++bytes;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+bool UndoHistory::RecordEdit(const TBitmap32& before, const TBitmap32& after) {
+    if (before.Width() != after.Width() || before.Height() != after.Height() || after.Empty()) return false;
+    const std::size_t n = after.PixelCount();
+    const TColor32* a = before.Row(0);
+    const TColor32* b = after.Row(0);
+
+    // Measured first, so the step takes its memory once and never twice its size while growing.
+    std::size_t code_bytes = 0, delta_count = 0, done = 0;
+    ForEachRun(a, b, n, [&](std::size_t start, std::size_t end) {
+        code_bytes += NumberBytes(start - done) + NumberBytes(end - start);
+        delta_count += end - start;
+        done = end;
+    });
+    if (delta_count == 0) return false;
+
+    Step step;
+    step.runs.reserve(code_bytes);
+    step.deltas.reserve(delta_count);
+    done = 0;
+    ForEachRun(a, b, n, [&](std::size_t start, std::size_t end) {
+        PutNumber(step.runs, start - done);
+        PutNumber(step.runs, end - start);
+        for (std::size_t k = start; k < end; ++k) step.deltas.push_back(a[k].value ^ b[k].value);
+        done = end;
+    });
     Push(std::move(step));
     return true;
 }
