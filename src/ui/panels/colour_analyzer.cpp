@@ -178,6 +178,9 @@ void ColorAnalyzerPanel::AnotherOpened() {
     if (w_.btn_markentf->isEnabled()) w_.btn_markentf->click();
     ws_.view.img_work->setCursor(Qt::ArrowCursor);
     ws_.document.ClearFrame();
+    // Nothing reads bmp_reference until this panel is shown again, which copies it afresh: its
+    // memory serves the other tools meanwhile.
+    ws_.document.ReleaseReference();
 }
 
 void ColorAnalyzerPanel::RemoveMarking() {
