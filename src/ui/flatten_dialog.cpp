@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
@@ -80,6 +81,8 @@ FlattenDialog::FlattenDialog(Workspace& ws, TColor line, QWidget* parent) : QDia
     debounce_->setSingleShot(true);
     debounce_->setInterval(kPreviewDelayMs);
     connect(debounce_, &QTimer::timeout, this, [this] { ws_.Guard([this] { UpdatePreview(); }); });
+    // The field takes its value only when it is left; the preview follows the text as it is typed.
+    connect(gap_->findChild<QLineEdit*>(), &QLineEdit::textChanged, debounce_, qOverload<>(&QTimer::start));
     connect(gap_, &QSpinBox::valueChanged, debounce_, qOverload<>(&QTimer::start));
     connect(line_, &ColorSwatch::Clicked, this, [this] { ws_.Guard([this] { SwatchClick(); }); });
 
@@ -89,6 +92,13 @@ FlattenDialog::FlattenDialog(Workspace& ws, TColor line, QWidget* parent) : QDia
 TColor32 FlattenDialog::LineColour() const { return WinColorToColor32(line_->Color()); }
 
 int FlattenDialog::Gap() { return gap_->CurrentValue(); }
+
+int FlattenDialog::TypedGap() const {
+    // As the field reads it once left, without touching the text the user is still typing.
+    bool number = false;
+    const int typed = gap_->cleanText().toInt(&number);
+    return number ? std::clamp(typed, kFlattenGapMin, kFlattenGapMax) : kFlattenGapMin;
+}
 
 void FlattenDialog::SwatchClick() {
     if (ws_.ColorSelect(line_)) debounce_->start();
@@ -108,8 +118,7 @@ void FlattenDialog::UpdatePreview() {
         TBitmap32 copy;
         copy.CopyFrom(picture);
         NullFrame frame;
-        FlattenRegions(copy, LineColour(), std::clamp(gap_->value(), kFlattenGapMin, kFlattenGapMax), frame,
-                       &closures_);
+        FlattenRegions(copy, LineColour(), TypedGap(), frame, &closures_);
         text = QStringLiteral("%1 Lücken werden geschlossen").arg(closures_.size());
     } catch (const std::exception& e) {
         // Too many regions for the colours: OK would report the same through the error report.

@@ -30,6 +30,7 @@ public:
     const std::vector<Closure>& PreviewClosures() const noexcept { return closures_; }
 
 private:
+    int TypedGap() const;
     void SwatchClick();
     void UpdatePreview();
 

@@ -45,7 +45,6 @@ void TypeGap(QDialog& d, const QString& text) {
     auto* edit = d.findChild<QSpinBox*>(QStringLiteral("FlattenGap"))->findChild<QLineEdit*>();
     edit->selectAll();
     QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Tab);
 }
 
 int ModalCalls(const FakeDialogs& dialogs) {
@@ -155,6 +154,7 @@ private slots:
         dialogs->ExpectModal(QStringLiteral("FlattenDialog"), [&](QDialog& d) {
             Activate(d);
             QCOMPARE(CountText(d), QStringLiteral("1 Lücken werden geschlossen"));
+            // Still in the field: the preview follows what is typed.
             TypeGap(d, QStringLiteral("2"));
             QTRY_COMPARE(CountText(d), QStringLiteral("0 Lücken werden geschlossen"));
             QVERIFY(static_cast<FlattenDialog&>(d).PreviewClosures().empty());
