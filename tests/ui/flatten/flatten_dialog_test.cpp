@@ -175,6 +175,34 @@ private slots:
         QCOMPARE(ModalCalls(*dialogs), 2);
     }
 
+    // The line colour comes from the colour dialog: with red, absent from the picture, there is no
+    // line and so no gap, and OK paints the black walls too.
+    void chosenLineColourDrivesPreviewAndPass() {
+        OpenTwoRooms(3);
+        dialogs->ExpectModal(QStringLiteral("FlattenDialog"), [&](QDialog& d) {
+            Activate(d);
+            auto* swatch = d.findChild<ColorSwatch*>(QStringLiteral("ColorFlattenLine"));
+            dialogs->ExpectModal(QStringLiteral("ColorForm"), [](QDialog& form) {
+                QTest::mouseClick(form.findChild<ColorSwatch*>(QStringLiteral("ColorWindows")), Qt::LeftButton);
+                QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("OKBtn")), Qt::LeftButton);
+            });
+            dialogs->ExpectSystemColor(clRed);
+            QTest::mouseClick(swatch, Qt::LeftButton);
+            QCOMPARE(swatch->Color(), clRed);
+            QTRY_COMPARE(CountText(d), QStringLiteral("0 Lücken werden geschlossen"));
+            Activate(d);
+            QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("BtnFlattenOk")), Qt::LeftButton);
+        });
+        QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+        QVERIFY(dialogs->Done());
+        const TBitmap32& picture = window->Document().Picture();
+        QCOMPARE(picture.ReadPixel(30, 5).value, 0xFFFFFFFFu);
+        QCOMPARE(picture.ReadPixel(0, 0).value, 0xFFFFFFFFu);
+        QCOMPARE(picture.ReadPixel(50, 10).value, 0xFFFFFFFFu);
+        // The Anti Line swatch keeps its own colour.
+        QCOMPARE(window->findChild<ColorSwatch*>(QStringLiteral("ColorAntiLine"))->Color(), clBlack);
+    }
+
     void ctrlLWithoutPictureDoesNothing() {
         QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
         QCOMPARE(ModalCalls(*dialogs), 0);
