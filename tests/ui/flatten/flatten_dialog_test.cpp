@@ -127,6 +127,7 @@ private slots:
         int update_points = 0;
         connect(&window->Passes(), &PassRunner::UpdatePointDone, window, [&](int row) {
             if (row < 0 || update_points++ > 0) return;
+            Activate(*window);
             QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
         });
         QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
@@ -204,6 +205,7 @@ private slots:
     }
 
     void ctrlLWithoutPictureDoesNothing() {
+        Activate(*window);
         QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
         QCOMPARE(ModalCalls(*dialogs), 0);
     }
