@@ -1,12 +1,21 @@
 #include "ui/flatten_dialog.h"
 
+#include <algorithm>
+#include <exception>
+
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
 #include <QPushButton>
-#include <QSpinBox>
+#include <QTimer>
 
-#include "colour/colour.h"
+#include "ui/control_lock.h"
 #include "ui/controls.h"
+#include "ui/dialogs.h"
 #include "ui/pass_binding.h"
 #include "ui/picture_document.h"
 #include "ui/picture_view.h"
@@ -15,56 +24,129 @@
 namespace orbasel {
 
 namespace {
-// The standard frame: the window locks itself, the bar moves, the picture repaints.
+// A long pass like Black/White: the window locks itself, the bar moves, Esc terminates.
 constexpr FrameVariant kFlattenFrame{};
+constexpr QSize kPreviewBox(320, 240);
+// Typing "12" passes through "1": only the value the user pauses on is computed.
+constexpr int kPreviewDelayMs = 150;
+
+// The colour the dialog starts with: that of Anti Line, whose lines the flattening keeps.
+TColor AntiLineColour(const Workspace& ws) {
+    const auto* swatch = ws.window.findChild<ColorSwatch*>(QStringLiteral("ColorAntiLine"));
+    return swatch ? swatch->Color() : clBlack;
+}
 }  // namespace
 
-FlattenDialog::FlattenDialog(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(ws) {
+FlattenDialog::FlattenDialog(Workspace& ws, TColor line, QWidget* parent) : QDialog(parent), ws_(ws) {
     setObjectName(QStringLiteral("FlattenDialog"));
     setWindowTitle(QStringLiteral("Flächen füllen"));
     auto* grid = new QGridLayout(this);
-    line_ = new QLabel(this);
-    line_->setObjectName(QStringLiteral("LblFlattenLine"));
-    grid->addWidget(new QLabel(QStringLiteral("Linienfarbe (wie Anti Line):"), this), 0, 0);
-    grid->addWidget(line_, 0, 1);
+
+    grid->addWidget(new QLabel(QStringLiteral("Linienfarbe:"), this), 0, 0);
+    line_ = new ColorSwatch(this);
+    line_->setObjectName(QStringLiteral("ColorFlattenLine"));
+    line_->setFixedSize(41, 41);
+    line_->SetColor(line);
+    line_->SetFontColor(ToQColor(ContrastColor(line)));
+    line_->setToolTip(QStringLiteral("Klicken, um die Linienfarbe zu wählen"));
+    grid->addWidget(line_, 0, 1, Qt::AlignLeft);
+
     grid->addWidget(new QLabel(QStringLiteral("Lückenbreite (1..32):"), this), 1, 0);
-    gap_ = new QSpinBox(this);
+    gap_ = new SpinEdit(this);
     gap_->setObjectName(QStringLiteral("FlattenGap"));
     gap_->setRange(kFlattenGapMin, kFlattenGapMax);
     gap_->setValue(kFlattenGapDefault);
-    grid->addWidget(gap_, 1, 1);
-    start_ = new QPushButton(QStringLiteral("Flächen füllen"), this);
-    start_->setObjectName(QStringLiteral("BtnFlattenStart"));
-    start_->setAutoDefault(false);
-    grid->addWidget(start_, 2, 0, 1, 2);
-    result_ = new QLabel(this);
-    result_->setObjectName(QStringLiteral("LblFlattenResult"));
-    grid->addWidget(result_, 3, 0, 1, 2);
-    ws.On(start_, &QPushButton::clicked, [this] { StartClick(); });
+    grid->addWidget(gap_, 1, 1, Qt::AlignLeft);
+
+    preview_ = new QLabel(this);
+    preview_->setObjectName(QStringLiteral("LblFlattenPreview"));
+    preview_->setAlignment(Qt::AlignCenter);
+    preview_->setMinimumSize(kPreviewBox);
+    grid->addWidget(preview_, 2, 0, 1, 2);
+    count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("LblFlattenCount"));
+    grid->addWidget(count_, 3, 0, 1, 2);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("BtnFlattenOk"));
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("BtnFlattenCancel"));
+    ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    grid->addWidget(buttons, 4, 0, 1, 2);
+
+    debounce_ = new QTimer(this);
+    debounce_->setSingleShot(true);
+    debounce_->setInterval(kPreviewDelayMs);
+    connect(debounce_, &QTimer::timeout, this, [this] { ws_.Guard([this] { UpdatePreview(); }); });
+    // The field takes its value only when it is left; the preview follows the text as it is typed.
+    connect(gap_->findChild<QLineEdit*>(), &QLineEdit::textChanged, debounce_, qOverload<>(&QTimer::start));
+    connect(gap_, &QSpinBox::valueChanged, debounce_, qOverload<>(&QTimer::start));
+    connect(line_, &ColorSwatch::Clicked, this, [this] { ws_.Guard([this] { SwatchClick(); }); });
+
+    UpdatePreview();
 }
 
-TColor32 FlattenDialog::LineColour() const {
-    const auto* swatch = ws_.window.findChild<ColorSwatch*>(QStringLiteral("ColorAntiLine"));
-    return WinColorToColor32(swatch ? swatch->Color() : clBlack);
+TColor32 FlattenDialog::LineColour() const { return WinColorToColor32(line_->Color()); }
+
+int FlattenDialog::Gap() { return gap_->CurrentValue(); }
+
+int FlattenDialog::TypedGap() const {
+    // As the field reads it once left, without touching the text the user is still typing.
+    bool number = false;
+    const int typed = gap_->cleanText().toInt(&number);
+    return number ? std::clamp(typed, kFlattenGapMin, kFlattenGapMax) : kFlattenGapMin;
 }
 
-void FlattenDialog::StartClick() {
-    // While another pass runs the window is locked; this window is not part of its lock.
-    if (ws_.view.img_work == nullptr || !ws_.view.img_work->isEnabled()) return;
-    const TColor32 line = LineColour();
-    line_->setText(QString::fromStdString(ColorToText(Color32ToWinColor(line))));
-    const int gap = gap_->value();
-    // The pass processes events while it runs: this window has no place in the window's lock.
-    start_->setEnabled(false);
-    gap_->setEnabled(false);
+void FlattenDialog::SwatchClick() {
+    if (ws_.ColorSelect(line_)) debounce_->start();
+}
+
+void FlattenDialog::UpdatePreview() {
+    debounce_->stop();
+    const TBitmap32& picture = ws_.document.Picture();
     closures_.clear();
-    const PassResult r = ws_.EditPicture(kFlattenFrame, [&](TBitmap32& picture, PassFrame& frame) {
-        return FlattenRegions(picture, line, gap, frame, &closures_);
+    QPixmap shown;
+    if (!picture.Empty()) {
+        shown = QPixmap::fromImage(OpaqueImage(picture).scaled(kPreviewBox, Qt::KeepAspectRatio,
+                                                               Qt::FastTransformation));
+    }
+    QString text;
+    try {
+        TBitmap32 copy;
+        copy.CopyFrom(picture);
+        NullFrame frame;
+        FlattenRegions(copy, LineColour(), TypedGap(), frame, &closures_);
+        text = QStringLiteral("%1 Lücken werden geschlossen").arg(closures_.size());
+    } catch (const std::exception& e) {
+        // Too many regions for the colours: OK would report the same through the error report.
+        closures_.clear();
+        text = QString::fromUtf8(e.what());
+    }
+    if (!shown.isNull()) {
+        const double sx = double(shown.width()) / picture.Width();
+        const double sy = double(shown.height()) / picture.Height();
+        QPainter painter(&shown);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(Qt::red, std::max(1.0, std::min(sx, sy))));
+        for (const Closure& c : closures_)
+            painter.drawLine(QPointF((c.x0 + 0.5) * sx, (c.y0 + 0.5) * sy), QPointF((c.x1 + 0.5) * sx, (c.y1 + 0.5) * sy));
+    }
+    preview_->setPixmap(shown);
+    count_->setText(text);
+}
+
+void RunFlattenDialog(Workspace& ws) {
+    if (ws.lock.Locked() || !ws.document.PictureLoaded() || ws.document.Picture().Empty()) return;
+    FlattenDialog dialog(ws, AntiLineColour(ws), &ws.window);
+    if (ws.dialogs.ExecModal(dialog) != QDialog::Accepted) return;
+    const TColor32 line = dialog.LineColour();
+    const int gap = dialog.Gap();
+    ws.EditPicture(kFlattenFrame, [&](TBitmap32& picture, PassFrame& frame) {
+        return FlattenRegions(picture, line, gap, frame);
     });
-    start_->setEnabled(true);
-    gap_->setEnabled(true);
-    result_->setText(r.terminated ? QStringLiteral("Abgebrochen")
-                                  : QStringLiteral("%1 Lücken geschlossen").arg(closures_.size()));
 }
 
 }  // namespace orbasel

@@ -1,38 +1,49 @@
 #pragma once
-// "Flächen füllen": a small window beside the main one (Ctrl+L) that flattens the whole picture
-// in one step, with the line colour of Anti Line and a gap width. Not modal: it runs the pass
-// through the workspace, so the window's lock, progress bar and undo apply as to every tool.
+// "Flächen füllen" (Ctrl+L): asks for the line colour and the gap width, shows beforehand which gaps
+// the pass would close, and on OK flattens the picture as a long pass, undoable like every tool.
 
 #include <vector>
 
 #include <QDialog>
 
+#include "colour/colour.h"
 #include "passes/flatten.h"
 
 class QLabel;
-class QPushButton;
-class QSpinBox;
+class QTimer;
 
 namespace orbasel {
 
+class ColorSwatch;
+class SpinEdit;
 struct Workspace;
 
 class FlattenDialog final : public QDialog {
     Q_OBJECT
 public:
-    FlattenDialog(Workspace& ws, QWidget* parent);
-    const std::vector<Closure>& LastClosures() const noexcept { return closures_; }
+    FlattenDialog(Workspace& ws, TColor line, QWidget* parent);
+
+    TColor32 LineColour() const;
+    // The gap width as typed, pulled into 1..32.
+    int Gap();
+    // The closures of the latest preview.
+    const std::vector<Closure>& PreviewClosures() const noexcept { return closures_; }
 
 private:
-    void StartClick();
-    TColor32 LineColour() const;
+    int TypedGap() const;
+    void SwatchClick();
+    void UpdatePreview();
 
     Workspace& ws_;
-    QSpinBox* gap_ = nullptr;
-    QLabel* line_ = nullptr;
-    QPushButton* start_ = nullptr;
-    QLabel* result_ = nullptr;
+    ColorSwatch* line_ = nullptr;
+    SpinEdit* gap_ = nullptr;
+    QLabel* preview_ = nullptr;
+    QLabel* count_ = nullptr;
+    QTimer* debounce_ = nullptr;
     std::vector<Closure> closures_;
 };
+
+// Ctrl+L: nothing without a picture or while a pass runs; otherwise the dialog, and on OK the pass.
+void RunFlattenDialog(Workspace& ws);
 
 }  // namespace orbasel

@@ -172,17 +172,10 @@ TMainForm::TMainForm(Dialogs& dialogs, Desktop& desktop, SettingsStore& settings
     zoom_key(QKeySequence(Qt::CTRL | Qt::Key_Equal), 1);
     zoom_key(QKeySequence(Qt::CTRL | Qt::Key_Minus), -1);
     zoom_key(QKeySequence(Qt::CTRL | Qt::Key_0), 0);
-    // Ctrl+L: the window that flattens the picture, made on first use.
+    // Ctrl+L: the dialog that flattens the picture.
     auto* flatten = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
     flatten->setContext(Qt::WindowShortcut);
-    connect(flatten, &QShortcut::activated, this, [this] {
-        workspace_.Guard([this] {
-            auto* dialog = findChild<FlattenDialog*>();
-            if (dialog == nullptr) dialog = new FlattenDialog(workspace_, this);
-            dialog->show();
-            dialog->raise();
-        });
-    });
+    connect(flatten, &QShortcut::activated, this, [this] { workspace_.Guard([this] { RunFlattenDialog(workspace_); }); });
     setAcceptDrops(true);
 
     color_form_ = new TColorForm(dialogs, this);

@@ -1,5 +1,5 @@
-// Ctrl+L opens the flatten window; its button flattens the picture through the window's frame,
-// so Ctrl+Z takes it back.
+// Ctrl+L opens the flatten dialog: its preview counts and draws the gaps the pass would close, OK
+// flattens the picture as a long pass that Ctrl+Z takes back, Abbrechen and Esc change nothing.
 #include <memory>
 #include <vector>
 
@@ -12,8 +12,10 @@
 
 #include "../fakes.h"
 #include "picture/picture_file.h"
+#include "ui/controls.h"
 #include "ui/flatten_dialog.h"
 #include "ui/main_window.h"
+#include "ui/pass_binding.h"
 #include "ui/picture_document.h"
 
 using namespace orbasel;
@@ -29,6 +31,28 @@ std::vector<std::uint32_t> Pixels(const TBitmap32& b) {
     return v;
 }
 
+QString CountText(QDialog& d) { return d.findChild<QLabel*>(QStringLiteral("LblFlattenCount"))->text(); }
+
+// The window manager's part: the dialog shown has the keyboard.
+void Activate(QWidget& w) {
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(QApplication::activeWindow(), &w);
+}
+
+void TypeGap(QDialog& d, const QString& text) {
+    auto* edit = d.findChild<QSpinBox*>(QStringLiteral("FlattenGap"))->findChild<QLineEdit*>();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+int ModalCalls(const FakeDialogs& dialogs) {
+    int n = 0;
+    for (const auto& c : dialogs.calls) n += c.kind == QLatin1String("modal");
+    return n;
+}
+
 }  // namespace
 
 class FlattenDialogTest : public QObject {
@@ -41,7 +65,7 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
 
     // Two rooms of grey paper in a black frame, the wall between them open for `hole` rows.
-    QString TwoRooms(int hole) {
+    void OpenTwoRooms(int hole) {
         TBitmap32 b;
         b.SetSize(61, 30);
         b.Fill(TColor32{0xFFC8C8C8});
@@ -53,16 +77,8 @@ private:
         }
         const QString path = dir->filePath(QStringLiteral("raeume.bmp"));
         SavePictureFile(b, QFile::encodeName(path).toStdString());
-        return path;
-    }
-
-    // Esc closes the flatten window; the main window has the keyboard again.
-    void CloseDialog(FlattenDialog* dialog) {
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        QVERIFY(!dialog->isVisible());
-        // The window manager's part: the main window is active again.
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        dialogs->ExpectFile(QStringLiteral("dlg_open"), path);
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("btn_open")), Qt::LeftButton);
     }
 
 private slots:
@@ -85,54 +101,113 @@ private slots:
         QVERIFY(all_answered);
     }
 
-    void ctrlLFlattensAndCtrlZTakesItBack() {
-        dialogs->ExpectFile(QStringLiteral("dlg_open"), TwoRooms(3));
-        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("btn_open")), Qt::LeftButton);
+    // The hole of 3 is one gap at gap width 8; the preview draws it and OK flattens; Ctrl+L during
+    // the pass opens nothing; Ctrl+Z takes the pass back.
+    void previewShowsTheGapAndOkFlattens() {
+        OpenTwoRooms(3);
         const auto opened = Pixels(window->Document().Picture());
-
-        QVERIFY(window->findChild<FlattenDialog*>() == nullptr);
+        bool checked = false;
+        dialogs->ExpectModal(QStringLiteral("FlattenDialog"), [&](QDialog& d) {
+            Activate(d);
+            QCOMPARE(d.windowTitle(), QStringLiteral("Flächen füllen"));
+            QCOMPARE(d.findChild<ColorSwatch*>(QStringLiteral("ColorFlattenLine"))->Color(),
+                     window->findChild<ColorSwatch*>(QStringLiteral("ColorAntiLine"))->Color());
+            QCOMPARE(d.findChild<QSpinBox*>(QStringLiteral("FlattenGap"))->value(), 8);
+            QCOMPARE(CountText(d), QStringLiteral("1 Lücken werden geschlossen"));
+            auto& dialog = static_cast<FlattenDialog&>(d);
+            QCOMPARE(dialog.PreviewClosures(), (std::vector<Closure>{{30, 13, 30, 17, 3}}));
+            // The closure is drawn red across the hole; the paper beside it is not.
+            const QImage shown = d.findChild<QLabel*>(QStringLiteral("LblFlattenPreview"))->pixmap().toImage();
+            const double s = double(shown.width()) / 61;
+            QCOMPARE(shown.pixelColor(int(30.5 * s), int(15.5 * s)), QColor(Qt::red));
+            QVERIFY(shown.pixelColor(int(10.5 * s), int(15.5 * s)) != QColor(Qt::red));
+            checked = true;
+            QTest::keyClick(&d, Qt::Key_Return);
+        });
+        int update_points = 0;
+        connect(&window->Passes(), &PassRunner::UpdatePointDone, window, [&](int row) {
+            if (row < 0 || update_points++ > 0) return;
+            Activate(*window);
+            QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+        });
         QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
-        auto* dialog = window->findChild<FlattenDialog*>();
-        QVERIFY(dialog != nullptr);
-        QVERIFY(dialog->isVisible());
-        auto* gap = dialog->findChild<QSpinBox*>(QStringLiteral("FlattenGap"));
-        QCOMPARE(gap->value(), 8);
+        QVERIFY(checked);
+        QVERIFY(update_points > 0);
+        QCOMPARE(ModalCalls(*dialogs), 1);
 
-        // Gap 2 leaves the hole of 3 open: one region.
-        gap->findChild<QLineEdit*>()->selectAll();
-        QTest::keyClicks(gap->findChild<QLineEdit*>(), QStringLiteral("2"));
-        QTest::keyClick(gap->findChild<QLineEdit*>(), Qt::Key_Tab);
-        QCOMPARE(gap->value(), 2);
-        auto* start = dialog->findChild<QPushButton*>(QStringLiteral("BtnFlattenStart"));
-        QTest::mouseClick(start, Qt::LeftButton);
         const TBitmap32& picture = window->Document().Picture();
-        QCOMPARE(picture.ReadPixel(10, 10).value, picture.ReadPixel(50, 10).value);
-        QCOMPARE(picture.ReadPixel(10, 10).value, 0xFFFFFFFFu);
-        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("LblFlattenResult"))->text(), QStringLiteral("0 Lücken geschlossen"));
-
-        // Back in the main window, Ctrl+Z takes the pass back.
-        CloseDialog(dialog);
-        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(Pixels(window->Document().Picture()), opened);
-
-        // Ctrl+L again shows the same window. Gap 3 closes the hole: two regions, one closure,
-        // the wall untouched.
-        QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
-        QCOMPARE(window->findChildren<FlattenDialog*>().size(), 1);
-        QVERIFY(dialog->isVisible());
-        gap->findChild<QLineEdit*>()->selectAll();
-        QTest::keyClicks(gap->findChild<QLineEdit*>(), QStringLiteral("3"));
-        QTest::keyClick(gap->findChild<QLineEdit*>(), Qt::Key_Tab);
-        QTest::mouseClick(start, Qt::LeftButton);
         QVERIFY(picture.ReadPixel(10, 10).value != picture.ReadPixel(50, 10).value);
+        QCOMPARE(picture.ReadPixel(10, 10).value, 0xFFFFFFFFu);
+        QCOMPARE(picture.ReadPixel(50, 10).value, picture.ReadPixel(59, 28).value);
         QCOMPARE(picture.ReadPixel(30, 5).value, 0xFF000000u);
-        QCOMPARE(dialog->LastClosures().size(), std::size_t{1});
-        QCOMPARE(dialog->LastClosures()[0], (Closure{30, 13, 30, 17, 3}));
         QVERIFY(window->Document().ColorsChanged());
-        CloseDialog(dialog);
+
+        Activate(*window);
         QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(Pixels(window->Document().Picture()), opened);
+    }
 
+    // A gap width below the hole leaves it open: the preview follows the field. Neither Abbrechen
+    // nor Esc touches the picture.
+    void narrowGapShowsNoneAndCancelKeepsThePicture() {
+        OpenTwoRooms(3);
+        const auto opened = Pixels(window->Document().Picture());
+        dialogs->ExpectModal(QStringLiteral("FlattenDialog"), [&](QDialog& d) {
+            Activate(d);
+            QCOMPARE(CountText(d), QStringLiteral("1 Lücken werden geschlossen"));
+            // Still in the field: the preview follows what is typed.
+            TypeGap(d, QStringLiteral("2"));
+            QTRY_COMPARE(CountText(d), QStringLiteral("0 Lücken werden geschlossen"));
+            QVERIFY(static_cast<FlattenDialog&>(d).PreviewClosures().empty());
+            QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("BtnFlattenCancel")), Qt::LeftButton);
+            QVERIFY(!d.isVisible());
+        });
+        QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(Pixels(window->Document().Picture()), opened);
+
+        Activate(*window);
+        dialogs->ExpectModal(QStringLiteral("FlattenDialog"), [&](QDialog& d) {
+            Activate(d);
+            QTest::keyClick(&d, Qt::Key_Escape);
+            QVERIFY(!d.isVisible());
+        });
+        QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(Pixels(window->Document().Picture()), opened);
+        QCOMPARE(ModalCalls(*dialogs), 2);
+    }
+
+    // The line colour comes from the colour dialog: with red, absent from the picture, there is no
+    // line and so no gap, and OK paints the black walls too.
+    void chosenLineColourDrivesPreviewAndPass() {
+        OpenTwoRooms(3);
+        dialogs->ExpectModal(QStringLiteral("FlattenDialog"), [&](QDialog& d) {
+            Activate(d);
+            auto* swatch = d.findChild<ColorSwatch*>(QStringLiteral("ColorFlattenLine"));
+            dialogs->ExpectModal(QStringLiteral("ColorForm"), [](QDialog& form) {
+                QTest::mouseClick(form.findChild<ColorSwatch*>(QStringLiteral("ColorWindows")), Qt::LeftButton);
+                QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("OKBtn")), Qt::LeftButton);
+            });
+            dialogs->ExpectSystemColor(clRed);
+            QTest::mouseClick(swatch, Qt::LeftButton);
+            QCOMPARE(swatch->Color(), clRed);
+            QTRY_COMPARE(CountText(d), QStringLiteral("0 Lücken werden geschlossen"));
+            Activate(d);
+            QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("BtnFlattenOk")), Qt::LeftButton);
+        });
+        QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+        QVERIFY(dialogs->Done());
+        const TBitmap32& picture = window->Document().Picture();
+        QCOMPARE(picture.ReadPixel(30, 5).value, 0xFFFFFFFFu);
+        QCOMPARE(picture.ReadPixel(0, 0).value, 0xFFFFFFFFu);
+        QCOMPARE(picture.ReadPixel(50, 10).value, 0xFFFFFFFFu);
+        // The Anti Line swatch keeps its own colour.
+        QCOMPARE(window->findChild<ColorSwatch*>(QStringLiteral("ColorAntiLine"))->Color(), clBlack);
+    }
+
+    void ctrlLWithoutPictureDoesNothing() {
+        Activate(*window);
+        QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(ModalCalls(*dialogs), 0);
     }
 };
 
