@@ -60,7 +60,7 @@ void PictureDocument::NoteWritten(const PassResult& result) noexcept {
     if (!editing_) return;
     editing_ = false;
     try {
-        history_.RecordEdit(before_edit_, picture_);
+        if (history_.RecordEdit(before_edit_, picture_)) colors_changed_ = true;
     } catch (...) {
         history_.Clear();
     }

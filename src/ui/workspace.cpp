@@ -14,7 +14,14 @@ PassResult Workspace::EditPicture(const FrameVariant& variant,
                                   const std::function<PassResult(TBitmap32& picture, PassFrame& frame)>& pass) {
     TBitmap32& picture = document.Picture();
     document.BeginEdit();
-    const PassResult result = passes.Run(variant, [&](PassFrame& frame) { return pass(picture, frame); });
+    PassResult result;
+    try {
+        result = passes.Run(variant, [&](PassFrame& frame) { return pass(picture, frame); });
+    } catch (...) {
+        // What a failing pass wrote before it failed is an edit too, and can be taken back.
+        document.NoteWritten(PassResult{});
+        throw;
+    }
     document.NoteWritten(result);
     return result;
 }
