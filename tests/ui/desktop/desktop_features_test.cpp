@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "../fakes.h"
+#include "../window_fixture.h"
 #include "picture/picture_file.h"
 #include "ui/main_window.h"
 #include "ui/picture_view.h"
@@ -30,34 +30,17 @@ std::vector<std::uint32_t> Pixels(const TBitmap32& b) {
 
 }  // namespace
 
-class DesktopFeaturesTest : public QObject {
+class DesktopFeaturesTest : public QObject, private orbasel::testing::WindowFixture {
     Q_OBJECT
 
 private:
-    FakeDialogs* dialogs = nullptr;
-    FakeDesktop* desktop = nullptr;
-    TMainForm* window = nullptr;
-    std::unique_ptr<QTemporaryDir> dir;
 
-    QPushButton* B(const char* name) {
-        auto* w = window->findChild<QPushButton*>(QString::fromLatin1(name));
-        if (w == nullptr) qFatal("no control %s", name);
-        return w;
-    }
+    QPushButton* B(const char* name) { return W<QPushButton>(name); }
     // A w x h picture file whose grey levels run across it.
     QString MakeBmp(const QString& name, int w, int h, unsigned tint = 0) {
-        TBitmap32 b;
-        b.SetSize(w, h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                b.WritePixel(x, y, PackColor32(static_cast<unsigned>(x * 17) ^ tint, static_cast<unsigned>(y * 13), 90, 0xFF));
-        const QString path = dir->filePath(name);
-        SavePictureFile(b, QFile::encodeName(path).toStdString());
-        return path;
-    }
-    void Open(const QString& path) {
-        dialogs->ExpectFile(QStringLiteral("dlg_open"), path);
-        QTest::mouseClick(B("btn_open"), Qt::LeftButton);
+        return WritePicture(name, w, h, [tint](int x, int y) {
+            return PackColor32(static_cast<unsigned>(x * 17) ^ tint, static_cast<unsigned>(y * 13), 90, 0xFF);
+        });
     }
     void RunBlackWhite() {
         // Opening the S/W panel shows its warning.
@@ -81,23 +64,11 @@ private:
     }
 
 private slots:
-    void init() {
-        dir = std::make_unique<QTemporaryDir>();
-        dialogs = new FakeDialogs;
-        desktop = new FakeDesktop;
-        window = new TMainForm(*dialogs, *desktop);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-    }
+    void init() { QVERIFY(Start()); }
 
     void cleanup() {
-        const QStringList unexpected = dialogs->unexpected;
-        const bool all_answered = dialogs->Done();
-        delete window;
-        delete dialogs;
-        delete desktop;
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QLatin1Char('\n'))));
-        QVERIFY(all_answered);
+        const QString problems = Finish();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
     void undoAndRedoByKeysRestoreEveryPixel() {

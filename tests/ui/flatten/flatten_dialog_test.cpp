@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "../fakes.h"
+#include "../window_fixture.h"
 #include "picture/picture_file.h"
 #include "ui/controls.h"
 #include "ui/flatten_dialog.h"
@@ -55,14 +55,10 @@ int ModalCalls(const FakeDialogs& dialogs) {
 
 }  // namespace
 
-class FlattenDialogTest : public QObject {
+class FlattenDialogTest : public QObject, private orbasel::testing::WindowFixture {
     Q_OBJECT
 
 private:
-    FakeDialogs* dialogs = nullptr;
-    FakeDesktop* desktop = nullptr;
-    TMainForm* window = nullptr;
-    std::unique_ptr<QTemporaryDir> dir;
 
     // Two rooms of grey paper in a black frame, the wall between them open for `hole` rows.
     void OpenTwoRooms(int hole) {
@@ -77,28 +73,15 @@ private:
         }
         const QString path = dir->filePath(QStringLiteral("raeume.bmp"));
         SavePictureFile(b, QFile::encodeName(path).toStdString());
-        dialogs->ExpectFile(QStringLiteral("dlg_open"), path);
-        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("btn_open")), Qt::LeftButton);
+        Open(path);
     }
 
 private slots:
-    void init() {
-        dir = std::make_unique<QTemporaryDir>();
-        dialogs = new FakeDialogs;
-        desktop = new FakeDesktop;
-        window = new TMainForm(*dialogs, *desktop);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-    }
+    void init() { QVERIFY(Start()); }
 
     void cleanup() {
-        const QStringList unexpected = dialogs->unexpected;
-        const bool all_answered = dialogs->Done();
-        delete window;
-        delete dialogs;
-        delete desktop;
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QLatin1Char('\n'))));
-        QVERIFY(all_answered);
+        const QString problems = Finish();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
     // The hole of 3 is one gap at gap width 8; the preview draws it and OK flattens; Ctrl+L during

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "../fakes.h"
+#include "../window_fixture.h"
 #include "picture/picture_file.h"
 #include "ui/colour_list_view.h"
 #include "ui/main_window.h"
@@ -33,50 +33,19 @@ TColor32 PixelColour(int x, int y) {
 
 }  // namespace
 
-class CensusListTest : public QObject {
+class CensusListTest : public QObject, private orbasel::testing::WindowFixture {
     Q_OBJECT
 
 private:
-    FakeDialogs* dialogs = nullptr;
-    FakeDesktop* desktop = nullptr;
-    TMainForm* window = nullptr;
-    std::unique_ptr<QTemporaryDir> dir;
-
-    template <class T = QWidget>
-    T* W(const char* name) {
-        T* w = window->findChild<T*>(QString::fromLatin1(name));
-        if (w == nullptr) qFatal("no control %s", name);
-        return w;
-    }
-
 private slots:
     void init() {
-        dir = std::make_unique<QTemporaryDir>();
-        dialogs = new FakeDialogs;
-        desktop = new FakeDesktop;
-        window = new TMainForm(*dialogs, *desktop);
-        window->resize(1200, 700);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        TBitmap32 b;
-        b.SetSize(kWidth, kHeight);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) b.WritePixel(x, y, PixelColour(x, y));
-        const QString path = dir->filePath(QStringLiteral("many.bmp"));
-        SavePictureFile(b, QFile::encodeName(path).toStdString());
-        dialogs->ExpectFile(QStringLiteral("dlg_open"), path);
-        QTest::mouseClick(W<QPushButton>("btn_open"), Qt::LeftButton);
+        QVERIFY(Start(QSize(1200, 700)));
+        Open(WritePicture(QStringLiteral("many.bmp"), kWidth, kHeight, PixelColour));
     }
 
     void cleanup() {
-        const bool done = dialogs->Done();
-        const QStringList unexpected = dialogs->unexpected;
-        delete window;
-        delete dialogs;
-        delete desktop;
-        dir.reset();
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QStringLiteral("; "))));
-        QVERIFY(done);
+        const QString problems = Finish();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
     // Update points after rows 0, 10 and 20: the count so far, and the list's top rows in scan order.

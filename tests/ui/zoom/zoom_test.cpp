@@ -11,7 +11,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 
-#include "../fakes.h"
+#include "../window_fixture.h"
 #include "picture/picture_file.h"
 #include "ui/main_window.h"
 #include "ui/pass_binding.h"
@@ -39,36 +39,14 @@ QRgb Opaque(TColor32 c) { return c.value | 0xFF000000u; }
 
 }  // namespace
 
-class ZoomTest : public QObject {
+class ZoomTest : public QObject, private orbasel::testing::WindowFixture {
     Q_OBJECT
 
 private:
-    FakeDialogs* dialogs = nullptr;
-    FakeDesktop* desktop = nullptr;
-    TMainForm* window = nullptr;
-    std::unique_ptr<QTemporaryDir> dir;
 
-    template <class T = QWidget>
-    T* W(const char* name) {
-        auto* w = window->findChild<T*>(QString::fromLatin1(name));
-        if (w == nullptr) qFatal("no control %s", name);
-        return w;
-    }
     PictureView* Work() { return W<PictureView>("img_work"); }
     PictureView* Frame() { return W<PictureView>("img_frame"); }
-    QString MakeBmp(const QString& name, int w, int h) {
-        TBitmap32 b;
-        b.SetSize(w, h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) b.WritePixel(x, y, PixelAt(x, y));
-        const QString path = dir->filePath(name);
-        SavePictureFile(b, QFile::encodeName(path).toStdString());
-        return path;
-    }
-    void Open(const QString& path) {
-        dialogs->ExpectFile(QStringLiteral("dlg_open"), path);
-        QTest::mouseClick(W<QPushButton>("btn_open"), Qt::LeftButton);
-    }
+    QString MakeBmp(const QString& name, int w, int h) { return WritePicture(name, w, h, PixelAt); }
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
         QTest::keyClick(window, key, modifiers);
     }
@@ -84,23 +62,11 @@ private:
     void ColorAnalyzer() { QTest::mouseClick(W<QPushButton>("BtnToolCA"), Qt::LeftButton); }
 
 private slots:
-    void init() {
-        dir = std::make_unique<QTemporaryDir>();
-        dialogs = new FakeDialogs;
-        desktop = new FakeDesktop;
-        window = new TMainForm(*dialogs, *desktop);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-    }
+    void init() { QVERIFY(Start()); }
 
     void cleanup() {
-        const QStringList unexpected = dialogs->unexpected;
-        const bool all_answered = dialogs->Done();
-        delete window;
-        delete dialogs;
-        delete desktop;
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QLatin1Char('\n'))));
-        QVERIFY(all_answered);
+        const QString problems = Finish();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
     // At 4x each picture pixel is an exact 4 x 4 block of its own colour, opaque; the frame's
