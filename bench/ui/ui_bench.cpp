@@ -28,8 +28,7 @@
 
 #include "passes/colour_list.h"
 #include "picture/picture_file.h"
-#include "ui/desktop.h"
-#include "ui/dialogs.h"
+#include "bench_seams.h"
 #include "ui/main_window.h"
 #include "ui/pass_binding.h"
 #include "ui/picture_document.h"
@@ -39,24 +38,8 @@ namespace {
 
 using namespace orbasel;
 
-// Answers every file dialog with one file and every message with OK.
-class AnsweringDialogs final : public Dialogs {
-public:
-    QString file;
-    std::optional<QString> FileDialog(QWidget*, const FileDialogSpec&) override { return file; }
-    void Message(QWidget*, MessageIcon, const QString&, const QString&) override {}
-    void ErrorReport(QWidget*, const QString& text) override {
-        fprintf(stderr, "error: %s\n", qPrintable(text));
-        std::abort();
-    }
-    std::optional<QString> InputText(QWidget*, const QString&, const QString&, int) override { return std::nullopt; }
-    std::optional<TColor> SystemColor(QWidget*, TColor) override { return std::nullopt; }
-};
-
-class NoDesktop final : public Desktop {
-public:
-    void Open(const QUrl&) override {}
-};
+using orbasel::bench::AnsweringDialogs;
+using orbasel::bench::NoDesktop;
 
 struct Setup {
     AnsweringDialogs dialogs;

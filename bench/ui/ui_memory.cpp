@@ -14,8 +14,7 @@
 #include <QTemporaryDir>
 
 #include "picture/picture_file.h"
-#include "ui/desktop.h"
-#include "ui/dialogs.h"
+#include "bench_seams.h"
 #include "ui/main_window.h"
 #include "ui/picture_document.h"
 
@@ -23,23 +22,8 @@ namespace {
 
 using namespace orbasel;
 
-class AnsweringDialogs final : public Dialogs {
-public:
-    QString file;
-    std::optional<QString> FileDialog(QWidget*, const FileDialogSpec&) override { return file; }
-    void Message(QWidget*, MessageIcon, const QString&, const QString&) override {}
-    void ErrorReport(QWidget*, const QString& text) override {
-        fprintf(stderr, "error: %s\n", qPrintable(text));
-        std::abort();
-    }
-    std::optional<QString> InputText(QWidget*, const QString&, const QString&, int) override { return std::nullopt; }
-    std::optional<TColor> SystemColor(QWidget*, TColor) override { return std::nullopt; }
-};
-
-class NoDesktop final : public Desktop {
-public:
-    void Open(const QUrl&) override {}
-};
+using orbasel::bench::AnsweringDialogs;
+using orbasel::bench::NoDesktop;
 
 // Resident and peak resident memory in MB (VmRSS, VmHWM).
 std::pair<double, double> Resident() {

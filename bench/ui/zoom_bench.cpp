@@ -10,8 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "ui/desktop.h"
-#include "ui/dialogs.h"
+#include "bench_seams.h"
 #include "ui/main_window.h"
 #include "ui/picture_document.h"
 #include "ui/picture_view.h"
@@ -20,22 +19,8 @@ namespace {
 
 using namespace orbasel;
 
-class NoDialogs final : public Dialogs {
-public:
-    std::optional<QString> FileDialog(QWidget*, const FileDialogSpec&) override { return std::nullopt; }
-    void Message(QWidget*, MessageIcon, const QString&, const QString&) override {}
-    void ErrorReport(QWidget*, const QString& text) override {
-        fprintf(stderr, "error: %s\n", qPrintable(text));
-        std::abort();
-    }
-    std::optional<QString> InputText(QWidget*, const QString&, const QString&, int) override { return std::nullopt; }
-    std::optional<TColor> SystemColor(QWidget*, TColor) override { return std::nullopt; }
-};
-
-class NoDesktop final : public Desktop {
-public:
-    void Open(const QUrl&) override {}
-};
+using NoDialogs = orbasel::bench::AnsweringDialogs;
+using orbasel::bench::NoDesktop;
 
 struct Setup {
     NoDialogs dialogs;
