@@ -41,6 +41,8 @@ public:
     explicit SpinEdit(QWidget* parent = nullptr);
     // The value after interpreting whatever text the field holds now, pulled into the range.
     int CurrentValue();
+    // The value the text typed so far stands for, with the text left as it is.
+    int TypedValue() const { return valueFromText(cleanText()); }
 
 protected:
     QValidator::State validate(QString& input, int& pos) const override;

@@ -93,13 +93,6 @@ TColor32 FlattenDialog::LineColour() const { return WinColorToColor32(line_->Col
 
 int FlattenDialog::Gap() { return gap_->CurrentValue(); }
 
-int FlattenDialog::TypedGap() const {
-    // As the field reads it once left, without touching the text the user is still typing.
-    bool number = false;
-    const int typed = gap_->cleanText().toInt(&number);
-    return number ? std::clamp(typed, kFlattenGapMin, kFlattenGapMax) : kFlattenGapMin;
-}
-
 void FlattenDialog::SwatchClick() {
     if (ws_.ColorSelect(line_)) debounce_->start();
 }
@@ -118,7 +111,7 @@ void FlattenDialog::UpdatePreview() {
         TBitmap32 copy;
         copy.CopyFrom(picture);
         NullFrame frame;
-        FlattenRegions(copy, LineColour(), TypedGap(), frame, &closures_);
+        FlattenRegions(copy, LineColour(), gap_->TypedValue(), frame, &closures_);
         text = QStringLiteral("%1 Lücken werden geschlossen").arg(closures_.size());
     } catch (const std::exception& e) {
         // Too many regions for the colours: OK would report the same through the error report.

@@ -30,7 +30,6 @@ public:
     const std::vector<Closure>& PreviewClosures() const noexcept { return closures_; }
 
 private:
-    int TypedGap() const;
     void SwatchClick();
     void UpdatePreview();
 
