@@ -268,7 +268,8 @@ inline void Make(Page& page, const Options& o) {
                 if (std::fabs(along) >= nominal / 2.0) continue;
                 const auto n = v.At(x, y);
                 const bool ours = (n.a == c.a && n.b == c.b) || (n.a == c.b && n.b == c.a);
-                if (!ours || n.depth >= 1.0) continue;
+                // Ink of another stroke stays, so that the cut opens a to b and nothing else.
+                if (!ours || n.depth >= 1.0 || n.second_depth < 1.0) continue;
                 cut.push_back({static_cast<std::size_t>(y) * w + x, n.a});
             }
         for (const auto& [i, region] : cut) {

@@ -5,6 +5,7 @@
 // (Euclidean, two separable passes) but capped a little above half the gap, since everything wider
 // floods as one level. Different connected areas never meet, so small regions, strips and circles
 // keep their colour, and a passage wider than the gap never separates anything.
+// A pocket the flood leaves between two closures of one gap (beside a junction) joins a neighbour.
 //
 // The rule looks at widths only, not at line ends: a neck no wider than the gap between two wide
 // parts of one region is closed like a gap, though no line ends there. An open stroke far from
@@ -183,6 +184,7 @@ public:
         labels_.assign(stride_ * (static_cast<std::size_t>(h_) + 2), 0);
         basin_parent_.assign(1, 0);
         basin_top_.assign(1, 0);
+        basin_area_.assign(1, 0);
         {
             std::vector<std::uint16_t> d(n);
             if (!stopped) Distances(d, progress, stopped);
@@ -206,6 +208,7 @@ public:
                     } else {
                         lab[x] = up != 0 ? up : left;
                     }
+                    ++basin_area_[lab[x]];
                 }
             }
             // The other levels wait in the labels, tagged, so that the distances are gone before
@@ -284,12 +287,14 @@ public:
                             fifo.push_back(q);
                         }
                     });
+                basin_area_[id] += fifo.size();
             }
             if (!progress.Advance(e - b)) stopped = true;
         }
         if (stopped) return Stopped();
         order.clear();
         order.shrink_to_fit();
+        MergePockets();
 
         // Colours in the raster order of each region's first pixel.
         std::vector<std::uint32_t> colour_of(basin_parent_.size(), UINT32_MAX);
@@ -322,7 +327,11 @@ public:
         }
         progress.Finish();
         result.pixels_written = nonline_;
-        if (closures_out) *closures_out = std::move(closures_);
+        if (closures_out) {
+            closures_out->clear();
+            for (std::size_t k = 0; k < closures_.size(); ++k)
+                if (!dropped_[k]) closures_out->push_back(closures_[k]);
+        }
         return result;
     }
 
@@ -364,6 +373,7 @@ private:
         const auto id = static_cast<std::uint32_t>(basin_parent_.size());
         basin_parent_.push_back(id);
         basin_top_.push_back(level);
+        basin_area_.push_back(0);
         return id;
     }
 
@@ -456,6 +466,38 @@ private:
         return false;
     }
 
+    // A pocket is a basin smaller than a gap's square that the flood left between closures to two
+    // or more regions, as at a gap cut beside a junction. It is no region of its own drawn by the
+    // lines: it joins the region across its widest closure, and the gap keeps one closure.
+    void MergePockets() {
+        const auto small = static_cast<std::uint64_t>(gap_) * static_cast<std::uint64_t>(gap_);
+        for (std::uint32_t id = 1; id < basin_parent_.size(); ++id) {
+            const std::uint32_t root = Find(id);
+            if (root != id) basin_area_[root] += std::exchange(basin_area_[id], 0);
+        }
+        for (std::uint32_t id = 1; id < basin_parent_.size(); ++id) {
+            if (basin_parent_[id] != id || basin_area_[id] >= small) continue;
+            const auto it = partners_.find(id);
+            if (it == partners_.end() || it->second.size() < 2) continue;
+            std::uint32_t best = 0;
+            int widest = -1;
+            for (std::uint32_t q : it->second)
+                for (std::uint32_t k : separated_.at(Key(id, q)))
+                    if (closures_[k].width > widest || (closures_[k].width == widest && q < best)) {
+                        widest = closures_[k].width;
+                        best = q;
+                    }
+            const auto pair = separated_.find(Key(id, best));
+            for (std::uint32_t k : pair->second) dropped_[k] = 1;
+            separated_.erase(pair);
+            auto& mine = partners_[id];
+            mine.erase(std::remove(mine.begin(), mine.end(), best), mine.end());
+            auto& theirs = partners_[best];
+            theirs.erase(std::remove(theirs.begin(), theirs.end(), id), theirs.end());
+            Union(best, id);
+        }
+    }
+
     Point At(std::uint32_t p) const {
         return {static_cast<int>(p % stride_) - 1, static_cast<int>(p / stride_) - 1};
     }
@@ -470,6 +512,7 @@ private:
         c.width = std::clamp(c.width, 1, gap_);
         list.push_back(static_cast<std::uint32_t>(closures_.size()));
         closures_.push_back(c);
+        dropped_.push_back(0);
         contacts_.push_back({At(p)});
     }
 
@@ -481,6 +524,8 @@ private:
     void Union(std::uint32_t a, std::uint32_t b) {
         basin_parent_[b] = a;
         basin_top_[a] = std::max(basin_top_[a], basin_top_[b]);
+        basin_area_[a] += basin_area_[b];
+        basin_area_[b] = 0;
         const auto it = partners_.find(b);
         if (it == partners_.end()) return;
         std::vector<std::uint32_t> qs = std::move(it->second);
@@ -531,6 +576,7 @@ private:
             main = Decide(p, level, main, r);
         });
         labels_[p] = main;
+        ++basin_area_[main];
     }
 
     TBitmap32& pic_;
@@ -547,7 +593,9 @@ private:
     std::vector<std::uint32_t> basin_top_;
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint32_t>> separated_;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> partners_;
+    std::vector<std::uint64_t> basin_area_;  // pixels per basin; the roots hold the sums once gathered
     std::vector<Closure> closures_;
+    std::vector<char> dropped_;  // per closure: a pocket merged across it
     std::vector<std::vector<Point>> contacts_;  // per closure
 };
 

@@ -154,6 +154,50 @@ TEST(Flatten, SmallShapesKeepTheirColourAndHairsStayOpen) {
     EXPECT_EQ(b.ReadPixel(58, 32).value, room);
 }
 
+// A stroke that ends just short of a crossing stroke with a notch: the free pixels between them are
+// a small pocket with an opening to each side. The gap is one closure and the pocket is no region.
+TEST(Flatten, GapBesideAJunctionIsOneClosureAndNoPocket) {
+    const std::vector<std::string> junction = {
+        ".......###########............",
+        ".......###########............",
+        "........##########............",
+        "........##########............",
+        "........##########............",
+        "........###########...........",
+        "........###########...........",
+        ".........##########...........",
+        ".........##########...........",
+        ".........##########...........",
+        ".........###########..........",
+        ".........###########..........",
+        "..........########............",
+        "..........###.................",
+        "....................##########",
+        ".........##........###########",
+        "........####......############",
+        "......########...#############",
+        "....###########.##############",
+        "..############################",
+        "##############################",
+        "##############################",
+    };
+    // Above it the stroke runs on to the top, and the crossing stroke runs on to both sides.
+    std::vector<std::string> art;
+    const auto widen = [](const std::string& row) { return std::string(20, row.front()) + row + std::string(20, row.back()); };
+    for (int y = 0; y < 10; ++y) art.push_back(widen(junction[0]));
+    for (const std::string& row : junction) art.push_back(widen(row));
+    TBitmap32 b, before;
+    Draw(b, art);
+    before.CopyFrom(b);
+    std::vector<Closure> closures;
+    NullFrame frame;
+    FlattenRegions(b, kLine, 8, frame, &closures);
+    ASSERT_EQ(closures.size(), 1u);
+    const std::uint32_t left = b.ReadPixel(2, 2).value, right = b.ReadPixel(67, 2).value;
+    EXPECT_NE(left, right);
+    EXPECT_EQ(Colours(b, before), (std::set<std::uint32_t>{left, right}));
+}
+
 TEST(Flatten, LinePixelsKeepTheirValueWhateverTheirAlphaAndOthersBecomeOpaque) {
     const std::vector<std::string> art = {
         "cccc#ccc",
