@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "passes/colour_list.h"
+#include "passes/flatten.h"
 #include "passes/passes.h"
 #include "picture/picture_file.h"
 #include "resources/anti_escape_chart.h"
@@ -339,6 +340,36 @@ void Run(const std::filesystem::path& out, const std::filesystem::path& scratch)
     result.CopyFrom(flat);
     MultiplyPictures(result, scan, frame);
     WritePng(result, out, "ergebnis.png");
+
+    // Flächen füllen on the black-and-white drawing: every gap closed by one closure, every region
+    // its own colour, the lines as they were. The preview's picture draws the closures in red.
+    {
+        TBitmap32 page;
+        page.CopyFrom(opaque);
+        std::vector<Closure> closures;
+        FlattenRegions(page, kBlack, kFlattenGapDefault, frame, &closures);
+        Check(closures.size() == scene.gaps.size(), "Flächen füllen found " + std::to_string(closures.size()) +
+                                                        " closures for " + std::to_string(scene.gaps.size()) + " gaps");
+        std::vector<std::uint32_t> colours;
+        for (const Region& r : kRegions) colours.push_back(page.ReadPixel(r.seed.x, r.seed.y).value);
+        std::sort(colours.begin(), colours.end());
+        Check(std::adjacent_find(colours.begin(), colours.end()) == colours.end(), "Flächen füllen joined two regions");
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                Check((opaque.ReadPixel(x, y) == kBlack) == (page.ReadPixel(x, y) == kBlack), "Flächen füllen changed a line");
+        TBitmap32 shown;
+        shown.CopyFrom(opaque);
+        for (const Closure& c : closures) {
+            const int steps = std::max(std::abs(c.x1 - c.x0), std::abs(c.y1 - c.y0));
+            for (int i = 0; i <= steps; ++i) {
+                const int x = c.x0 + (steps ? (c.x1 - c.x0) * i / steps : 0);
+                const int y = c.y0 + (steps ? (c.y1 - c.y0) * i / steps : 0);
+                shown.WritePixel(x, y, kEscape);
+            }
+        }
+        WritePng(shown, out, "flaechen-vorschau.png");
+        WritePng(page, out, "flaechen.png");
+    }
 
     // The panel's pattern chart as a test picture: the gap cells (blue in the chart) left open,
     // then one Anti Escape run. The red cells are what the pass filled.

@@ -451,6 +451,82 @@ private:
         return c;
     }
 
+    // A passage is a gap when a line ends beside it: a stroke broken off, or ending short of another
+    // or of the page's edge. Where the line only passes by on both sides (or on its one side, by the
+    // page's edge), as walls or corners, it is a narrow place of one region and stays open.
+    bool LineEndsBeside(std::uint32_t p) const {
+        const Closure c = Measure(p);
+        if (!IsLine(c.x0, c.y0)) return true;
+        if (!PassesBy({c.x0, c.y0})) return true;
+        return c.width != INT_MAX && !PassesBy({c.x1, c.y1});
+    }
+
+    // The thinnest run of line pixels through a, across four directions: the width of the line there.
+    int LineWidthAt(Point a) const {
+        constexpr int kDirs[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+        constexpr int kCap = 32;
+        double thinnest = kCap;
+        for (const auto& d : kDirs) {
+            int run = 1;
+            for (int sign : {1, -1})
+                for (int k = 1; k < kCap; ++k) {
+                    const int x = a.x + sign * k * d[0], y = a.y + sign * k * d[1];
+                    if (x < 0 || y < 0 || x >= w_ || y >= h_ || !IsLine(x, y)) break;
+                    ++run;
+                }
+            thinnest = std::min(thinnest, run * (d[0] != 0 && d[1] != 0 ? std::sqrt(2.0) : 1.0));
+        }
+        return static_cast<int>(std::ceil(thinnest));
+    }
+
+    // The line through a passes by when, on a circle a little wider than the line around a, the
+    // line pixels joined to a within the circle cross it exactly twice: a wall crosses it on either
+    // side of a, a corner along its two arms. A line that ends at a crosses it once (or, ending in
+    // a fork, three times or more).
+    bool PassesBy(Point a) const {
+        const int r = std::min(LineWidthAt(a), 16) + 3;
+        const int side = 2 * r + 3;
+        const auto inside = [&](int dx, int dy) { return dx * dx + dy * dy <= (r + 1) * (r + 1); };
+        std::vector<char> mine(static_cast<std::size_t>(side) * side, 0);
+        const auto at = [&](int dx, int dy) -> char& {
+            return mine[static_cast<std::size_t>(dy + r + 1) * side + static_cast<std::size_t>(dx + r + 1)];
+        };
+        std::vector<Point> stack{{0, 0}};
+        at(0, 0) = 1;
+        while (!stack.empty()) {
+            const Point q = stack.back();
+            stack.pop_back();
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = q.x + dx, ny = q.y + dy;
+                    if (!inside(nx, ny) || at(nx, ny)) continue;
+                    const int x = a.x + nx, y = a.y + ny;
+                    if (x < 0 || y < 0 || x >= w_ || y >= h_ || !IsLine(x, y)) continue;
+                    at(nx, ny) = 1;
+                    stack.push_back({nx, ny});
+                }
+        }
+        // The ring in sectors about two pixels wide: each holds ring pixels, so a crossing counts
+        // once however it meets them.
+        const int sectors = static_cast<int>(std::lround(3.14159265358979 * r));
+        std::vector<char> hit(static_cast<std::size_t>(sectors), 0);
+        for (int dy = -r - 1; dy <= r + 1; ++dy)
+            for (int dx = -r - 1; dx <= r + 1; ++dx) {
+                const double d = std::hypot(dx, dy);
+                if (d < r - 0.75 || d >= r + 0.75 || !at(dx, dy)) continue;
+                double t = std::atan2(dy, dx) / (2 * 3.14159265358979) + 0.5;
+                hit[static_cast<std::size_t>(std::min(sectors - 1, static_cast<int>(t * sectors)))] = 1;
+            }
+        // A single empty sector is a ragged edge, not a way between two crossings; when in doubt
+        // the side counts as a line end, and a gap is closed rather than left to leak.
+        std::vector<char> on(hit);
+        for (int k = 0; k < sectors; ++k)
+            if (!hit[k] && hit[(k + sectors - 1) % sectors] && hit[(k + 1) % sectors]) on[k] = 1;
+        int crossings = 0;
+        for (int k = 0; k < sectors; ++k) crossings += on[k] && !on[(k + sectors - 1) % sectors];
+        return crossings == 2;
+    }
+
     // Two separate basins meet again. Where they meet along one passage the contacts form a
     // line, so a contact next to a known one continues that passage; any other begins a new one.
     bool ContinuesPassage(const std::vector<std::uint32_t>& list, std::uint32_t p) {
@@ -552,7 +628,7 @@ private:
             if (!ContinuesPassage(known->second, p)) Record(p, known->second);
             return a;
         }
-        if (!Significant(a, level) || !Significant(b, level) || !Narrow(p, level)) {
+        if (!Significant(a, level) || !Significant(b, level) || !Narrow(p, level) || !LineEndsBeside(p)) {
             // The lower id stays the root, so the result does not depend on the order of meeting.
             const std::uint32_t root = std::min(a, b), other = std::max(a, b);
             Union(root, other);

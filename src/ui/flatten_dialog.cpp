@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <utility>
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -29,6 +31,22 @@ constexpr FrameVariant kFlattenFrame{};
 constexpr QSize kPreviewBox(320, 240);
 // Typing "12" passes through "1": only the value the user pauses on is computed.
 constexpr int kPreviewDelayMs = 150;
+
+QString GapCount(std::size_t n) {
+    return n == 1 ? QStringLiteral("1 Lücke wird geschlossen") : QStringLiteral("%1 Lücken werden geschlossen").arg(n);
+}
+
+// Lets the window's thread stop a pass running on another one: the pass reads its own plain flag,
+// refreshed from the shared one at every row step.
+class CancellableFrame final : public PassFrame {
+public:
+    explicit CancellableFrame(const std::atomic<bool>& cancel) noexcept : PassFrame(stop_), cancel_(cancel) {}
+    void RowStep(int) override { stop_ = cancel_.load(std::memory_order_relaxed); }
+
+private:
+    bool stop_ = false;
+    const std::atomic<bool>& cancel_;
+};
 
 // The colour the dialog starts with: that of Anti Line, whose lines the flattening keeps.
 TColor AntiLineColour(const Workspace& ws) {
@@ -80,13 +98,25 @@ FlattenDialog::FlattenDialog(Workspace& ws, TColor line, QWidget* parent) : QDia
     debounce_ = new QTimer(this);
     debounce_->setSingleShot(true);
     debounce_->setInterval(kPreviewDelayMs);
-    connect(debounce_, &QTimer::timeout, this, [this] { ws_.Guard([this] { UpdatePreview(); }); });
+    connect(debounce_, &QTimer::timeout, this, [this] { ws_.Guard([this] { StartPreview(); }); });
     // The field takes its value only when it is left; the preview follows the text as it is typed.
     connect(gap_->findChild<QLineEdit*>(), &QLineEdit::textChanged, debounce_, qOverload<>(&QTimer::start));
     connect(gap_, &QSpinBox::valueChanged, debounce_, qOverload<>(&QTimer::start));
     connect(line_, &ColorSwatch::Clicked, this, [this] { ws_.Guard([this] { SwatchClick(); }); });
 
-    UpdatePreview();
+    const TBitmap32& picture = ws_.document.Picture();
+    if (!picture.Empty())
+        thumbnail_ = QPixmap::fromImage(OpaqueImage(picture).scaled(kPreviewBox, Qt::KeepAspectRatio, Qt::FastTransformation));
+    preview_->setPixmap(thumbnail_);
+    StartPreview();
+}
+
+FlattenDialog::~FlattenDialog() { StopPreview(); }
+
+void FlattenDialog::done(int result) {
+    debounce_->stop();
+    StopPreview();
+    QDialog::done(result);
 }
 
 TColor32 FlattenDialog::LineColour() const { return WinColorToColor32(line_->Color()); }
@@ -97,28 +127,53 @@ void FlattenDialog::SwatchClick() {
     if (ws_.ColorSelect(line_)) debounce_->start();
 }
 
-void FlattenDialog::UpdatePreview() {
+void FlattenDialog::StopPreview() {
+    if (!worker_.joinable()) return;
+    cancel_ = true;
+    worker_.join();
+    cancel_ = false;
+}
+
+void FlattenDialog::StartPreview() {
     debounce_->stop();
+    StopPreview();
+    const unsigned generation = ++generation_;
     const TBitmap32& picture = ws_.document.Picture();
-    closures_.clear();
-    QPixmap shown;
-    if (!picture.Empty()) {
-        shown = QPixmap::fromImage(OpaqueImage(picture).scaled(kPreviewBox, Qt::KeepAspectRatio,
-                                                               Qt::FastTransformation));
-    }
-    QString text;
+    if (picture.Empty()) return;
+    auto copy = std::make_unique<TBitmap32>();
     try {
-        TBitmap32 copy;
-        copy.CopyFrom(picture);
-        NullFrame frame;
-        FlattenRegions(copy, LineColour(), gap_->TypedValue(), frame, &closures_);
-        text = QStringLiteral("%1 Lücken werden geschlossen").arg(closures_.size());
+        copy->CopyFrom(picture);
     } catch (const std::exception& e) {
-        // Too many regions for the colours: OK would report the same through the error report.
-        closures_.clear();
-        text = QString::fromUtf8(e.what());
+        ShowPreview(generation, {}, QString::fromUtf8(e.what()));
+        return;
     }
+    count_->setText(QStringLiteral("Lücken werden gesucht …"));
+    const TColor32 line = LineColour();
+    const int gap = gap_->TypedValue();
+    worker_ = std::thread([this, generation, line, gap, copy = std::move(copy)] {
+        std::vector<Closure> closures;
+        QString text;
+        try {
+            CancellableFrame frame(cancel_);
+            if (FlattenRegions(*copy, line, gap, frame, &closures).terminated) return;
+            text = GapCount(closures.size());
+        } catch (const std::exception& e) {
+            // Too many regions for the colours: OK would report the same through the error report.
+            closures.clear();
+            text = QString::fromUtf8(e.what());
+        }
+        QMetaObject::invokeMethod(
+            this, [this, generation, closures = std::move(closures), text]() mutable { ShowPreview(generation, std::move(closures), text); },
+            Qt::QueuedConnection);
+    });
+}
+
+void FlattenDialog::ShowPreview(unsigned generation, std::vector<Closure> closures, const QString& text) {
+    if (generation != generation_) return;  // a later request is under way
+    closures_ = std::move(closures);
+    QPixmap shown = thumbnail_;
     if (!shown.isNull()) {
+        const TBitmap32& picture = ws_.document.Picture();
         const double sx = double(shown.width()) / picture.Width();
         const double sy = double(shown.height()) / picture.Height();
         QPainter painter(&shown);

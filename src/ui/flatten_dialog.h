@@ -2,9 +2,12 @@
 // "Flächen füllen" (Ctrl+L): asks for the line colour and the gap width, shows beforehand which gaps
 // the pass would close, and on OK flattens the picture as a long pass, undoable like every tool.
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include <QDialog>
+#include <QPixmap>
 
 #include "colour/colour.h"
 #include "passes/flatten.h"
@@ -22,16 +25,24 @@ class FlattenDialog final : public QDialog {
     Q_OBJECT
 public:
     FlattenDialog(Workspace& ws, TColor line, QWidget* parent);
+    ~FlattenDialog() override;
 
     TColor32 LineColour() const;
     // The gap width as typed, pulled into 1..32.
     int Gap();
-    // The closures of the latest preview.
+    // The closures of the latest preview shown.
     const std::vector<Closure>& PreviewClosures() const noexcept { return closures_; }
+
+    // The pass runs once the dialog is closed; a preview still being computed would only compete.
+    void done(int result) override;
 
 private:
     void SwatchClick();
-    void UpdatePreview();
+    // Computes the preview on a thread of its own, so that a large page never stalls the dialog;
+    // a newer request cancels the one running.
+    void StartPreview();
+    void StopPreview();
+    void ShowPreview(unsigned generation, std::vector<Closure> closures, const QString& text);
 
     Workspace& ws_;
     ColorSwatch* line_ = nullptr;
@@ -39,7 +50,11 @@ private:
     QLabel* preview_ = nullptr;
     QLabel* count_ = nullptr;
     QTimer* debounce_ = nullptr;
+    QPixmap thumbnail_;
     std::vector<Closure> closures_;
+    unsigned generation_ = 0;
+    std::atomic<bool> cancel_{false};
+    std::thread worker_;
 };
 
 // Ctrl+L: nothing without a picture or while a pass runs; otherwise the dialog, and on OK the pass.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <map>
 #include <random>
 #include <set>
@@ -103,29 +104,71 @@ TEST(Flatten, HoleInAWallClosesUpToTheGapWidth) {
     }
 }
 
-// Two 40 x 40 rooms joined by a corridor 12 long: the rule looks at widths only, so a corridor
-// wider than the gap never separates them and one no wider than it does, line ends or not.
-TEST(Flatten, CorridorsSeparateOnlyWhenNoWiderThanTheGap) {
-    struct Case {
-        int corridor, gap, regions;
+// Narrow places where no line ends are no gaps: two rooms drawn with thin lines and joined by a
+// corridor, the corners of two boxes close together, a ring beside a wall. With gap 8 each stays
+// one region however narrow, and nothing is closed.
+TEST(Flatten, NarrowPlacesWithoutLineEndsStayOpen) {
+    using Art = std::vector<std::string>;
+    const auto rooms = [](int corridor) {
+        // Two 30 x 30 rooms with one-pixel walls, joined by a corridor 12 long.
+        const int w = 2 * 32 + 12, top = 4, bottom = 35;
+        Art art(40, std::string(w, '.'));
+        const int c0 = (top + bottom) / 2 - corridor / 2, c1 = c0 + corridor + 1;  // corridor walls
+        for (int x = 0; x < w; ++x) {
+            const bool corridor_x = x > 31 && x < w - 32;
+            if (corridor_x) art[c0][x] = art[c1][x] = '#';
+            else art[top][x] = art[bottom][x] = '#';
+        }
+        for (int y = top; y <= bottom; ++y) {
+            art[y][0] = art[y][w - 1] = '#';
+            if (y <= c0 || y >= c1) art[y][31] = art[y][w - 32] = '#';
+        }
+        for (std::string& row : art) row = ".." + row + "..";  // the paper around is one region
+        return art;
     };
-    for (const Case c : {Case{9, 8, 1}, Case{8, 8, 2}, Case{4, 4, 2}, Case{5, 4, 1}, Case{7, 7, 2}, Case{8, 7, 1}}) {
-        const int w = 2 * 42 + 12, h = 42;
-        std::vector<std::string> art(h, std::string(w, '#'));
-        for (int y = 1; y < h - 1; ++y)
-            for (int x = 1; x < w - 1; ++x) {
-                const bool room = x < 41 || x >= w - 41;
-                const bool corridor = y >= 20 && y < 20 + c.corridor;
-                if (room || corridor) art[y][x] = '.';
-            }
+    const auto boxes = [] {
+        // A room with two boxes inside whose corners are 4 pixels apart, diagonally.
+        Art art(50, std::string(60, '.'));
+        const auto rect = [&](int x0, int y0, int x1, int y1) {
+            for (int x = x0; x <= x1; ++x) art[y0][x] = art[y1][x] = '#';
+            for (int y = y0; y <= y1; ++y) art[y][x0] = art[y][x1] = '#';
+        };
+        rect(0, 0, 59, 49);
+        rect(8, 8, 25, 22);
+        rect(29, 25, 50, 42);
+        return art;
+    };
+    const auto ring = [] {
+        // A ring of radius 6 three pixels from a wall, in a room.
+        Art art(50, std::string(60, '.'));
+        for (int x = 0; x < 60; ++x) art[0][x] = art[49][x] = '#';
+        for (int y = 0; y < 50; ++y) art[y][0] = art[y][59] = art[y][20] = '#';
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 60; ++x)
+                if (std::abs(std::hypot(x - 30.0, y - 25.0) - 6.0) < 0.5) art[y][x] = '#';
+        return art;
+    };
+    struct Case {
+        const char* name;
+        Art art;
+        int regions;  // inside the outer lines
+    };
+    const Case cases[] = {
+        {"corridor 2", rooms(2), 1}, {"corridor 5", rooms(5), 1}, {"corridor 8", rooms(8), 1},
+        {"box corners", boxes(), 3},  {"ring by a wall", ring(), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TBitmap32 b, before;
-        Draw(b, art);
+        Draw(b, c.art);
         before.CopyFrom(b);
         std::vector<Closure> closures;
         NullFrame frame;
-        FlattenRegions(b, kLine, c.gap, frame, &closures);
-        EXPECT_EQ(static_cast<int>(Colours(b, before).size()), c.regions) << c.corridor << " " << c.gap;
-        EXPECT_EQ(static_cast<int>(closures.size()), c.regions - 1) << c.corridor << " " << c.gap;
+        FlattenRegions(b, kLine, 8, frame, &closures);
+        std::set<std::uint32_t> inside = Colours(b, before);
+        if (c.art[0][0] == '.') inside.erase(b.ReadPixel(0, 0).value);  // the paper around the rooms
+        EXPECT_EQ(static_cast<int>(inside.size()), c.regions);
+        EXPECT_TRUE(closures.empty());
     }
 }
 

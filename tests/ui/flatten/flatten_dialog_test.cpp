@@ -96,7 +96,7 @@ private slots:
             QCOMPARE(d.findChild<ColorSwatch*>(QStringLiteral("ColorFlattenLine"))->Color(),
                      window->findChild<ColorSwatch*>(QStringLiteral("ColorAntiLine"))->Color());
             QCOMPARE(d.findChild<QSpinBox*>(QStringLiteral("FlattenGap"))->value(), 8);
-            QCOMPARE(CountText(d), QStringLiteral("1 Lücken werden geschlossen"));
+            QTRY_COMPARE(CountText(d), QStringLiteral("1 Lücke wird geschlossen"));
             auto& dialog = static_cast<FlattenDialog&>(d);
             QCOMPARE(dialog.PreviewClosures(), (std::vector<Closure>{{30, 13, 30, 17, 3}}));
             // The closure is drawn red across the hole; the paper beside it is not.
@@ -137,7 +137,7 @@ private slots:
         const auto opened = Pixels(window->Document().Picture());
         dialogs->ExpectModal(QStringLiteral("FlattenDialog"), [&](QDialog& d) {
             Activate(d);
-            QCOMPARE(CountText(d), QStringLiteral("1 Lücken werden geschlossen"));
+            QTRY_COMPARE(CountText(d), QStringLiteral("1 Lücke wird geschlossen"));
             // Still in the field: the preview follows what is typed.
             TypeGap(d, QStringLiteral("2"));
             QTRY_COMPARE(CountText(d), QStringLiteral("0 Lücken werden geschlossen"));
@@ -185,6 +185,43 @@ private slots:
         QCOMPARE(picture.ReadPixel(50, 10).value, 0xFFFFFFFFu);
         // The Anti Line swatch keeps its own colour.
         QCOMPARE(window->findChild<ColorSwatch*>(QStringLiteral("ColorAntiLine"))->Color(), clBlack);
+    }
+
+    // The preview of a large page is computed beside the dialog: the count follows the last value
+    // typed, and Esc while a preview runs closes the dialog and leaves the picture as it was.
+    void largePagePreviewFollowsTheLastWidthAndEscStopsIt() {
+        TBitmap32 b;
+        b.SetSize(3000, 2000);
+        std::uint32_t seed = 7;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                b.WritePixel(x, y, TColor32{(seed >> 28) < 5 ? 0xFF000000u : 0xFFFFFFFFu});
+            }
+        const QString path = dir->filePath(QStringLiteral("gross.bmp"));
+        SavePictureFile(b, QFile::encodeName(path).toStdString());
+        Open(path);
+        const auto opened = Pixels(window->Document().Picture());
+        dialogs->ExpectModal(QStringLiteral("FlattenDialog"), [&](QDialog& d) {
+            Activate(d);
+            TypeGap(d, QStringLiteral("3"));
+            TypeGap(d, QStringLiteral("1"));
+            QCOMPARE(d.findChild<QLineEdit*>()->text(), QStringLiteral("1"));
+            QTRY_VERIFY_WITH_TIMEOUT(CountText(d).endsWith(QStringLiteral("geschlossen")), 60000);
+            std::vector<Closure> want;
+            TBitmap32 copy;
+            copy.CopyFrom(window->Document().Picture());
+            NullFrame frame;
+            FlattenRegions(copy, TColor32{0xFF000000u}, 1, frame, &want);
+            QCOMPARE(static_cast<FlattenDialog&>(d).PreviewClosures(), want);
+            TypeGap(d, QStringLiteral("9"));
+            QTest::qWait(200);
+            QTest::keyClick(&d, Qt::Key_Escape);
+            QVERIFY(!d.isVisible());
+        });
+        QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+        QVERIFY(dialogs->Done());
+        QCOMPARE(Pixels(window->Document().Picture()), opened);
     }
 
     void ctrlLWithoutPictureDoesNothing() {
