@@ -1,15 +1,14 @@
 // Flatten. The regions are the basins of the distance to the lines, flooded from the widest places
 // down (a watershed by immersion): two basins that meet are one region unless the place where they
-// meet first is a passage no wider than the gap and both basins rise at least one and a half pixels
-// above it; then the passage is a closure and the basins stay apart. Distances are exact
-// (Euclidean, two separable passes) but capped a little above half the gap, since everything wider
-// floods as one level. Different connected areas never meet, so small regions, strips and circles
-// keep their colour, and a passage wider than the gap never separates anything.
-// A pocket the flood leaves between two closures of one gap (beside a junction) joins a neighbour.
-//
-// The rule looks at widths only, not at line ends: a neck no wider than the gap between two wide
-// parts of one region is closed like a gap, though no line ends there. An open stroke far from
-// other ink is never closed, since the basins on its two sides meet around its end, wide.
+// meet first is a passage no wider than the gap, both basins rise at least one and a half pixels
+// above it, and a line ends beside it; then the passage is a closure and the basins stay apart.
+// Distances are exact (Euclidean, two separable passes) but capped a little above half the gap,
+// since everything wider floods as one level. Different connected areas never meet, so small
+// regions, strips and circles keep their colour, and a passage wider than the gap never separates
+// anything. Where lines only pass by (walls, corners) a narrow place stays open, and an open
+// stroke far from other ink is never closed, since the basins on its two sides meet around its
+// end, wide. A pocket the flood leaves between two closures of one gap (beside a junction) joins a
+// neighbour.
 //
 // Memory beyond the picture: a label per pixel, and while the order of the flood is made, a 16-bit
 // distance or a 32-bit entry per pixel near a line, never both.
