@@ -124,24 +124,20 @@ void BM_CopyPixelsToNewMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyPixelsToNewMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_LoadBmp32(benchmark::State& state) {
+// A new picture read from the file each time.
+void MeasureLoad(benchmark::State& state, const std::string& path, double megapixels) {
     for (auto _ : state) {
         TBitmap32 b;
-        orbasel::LoadPictureFile(b, Shared().bmp32);
+        orbasel::LoadPictureFile(b, path);
         benchmark::DoNotOptimize(b.Row(0));
     }
-    SetRate(state);
+    state.counters["MP/s"] = benchmark::Counter(megapixels, benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void BM_LoadBmp32(benchmark::State& state) { MeasureLoad(state, Shared().bmp32, kMegapixels); }
 BENCHMARK(BM_LoadBmp32)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_LoadBmp24(benchmark::State& state) {
-    for (auto _ : state) {
-        TBitmap32 b;
-        orbasel::LoadPictureFile(b, Shared().bmp24);
-        benchmark::DoNotOptimize(b.Row(0));
-    }
-    SetRate(state);
-}
+void BM_LoadBmp24(benchmark::State& state) { MeasureLoad(state, Shared().bmp24, kMegapixels); }
 BENCHMARK(BM_LoadBmp24)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SaveBmp(benchmark::State& state) {
@@ -192,14 +188,7 @@ void BM_LibjpegDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_LibjpegDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_LoadJpeg(benchmark::State& state) {
-    for (auto _ : state) {
-        TBitmap32 b;
-        orbasel::LoadPictureFile(b, Shared().jpeg);
-        benchmark::DoNotOptimize(b.Row(0));
-    }
-    SetRate(state);
-}
+void BM_LoadJpeg(benchmark::State& state) { MeasureLoad(state, Shared().jpeg, kMegapixels); }
 BENCHMARK(BM_LoadJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Palette and run-length BMP at 36 megapixels (7360 x 4912, a full-frame camera), beside a 32-bit
@@ -224,13 +213,7 @@ const PaletteFiles& Palettes() {
 }
 
 void LoadPalette(benchmark::State& state, const std::string PaletteFiles::*file) {
-    const std::string& path = Palettes().*file;
-    for (auto _ : state) {
-        TBitmap32 b;
-        orbasel::LoadPictureFile(b, path);
-        benchmark::DoNotOptimize(b.Row(0));
-    }
-    state.counters["MP/s"] = benchmark::Counter(kPalMegapixels, benchmark::Counter::kIsIterationInvariantRate);
+    MeasureLoad(state, Palettes().*file, kPalMegapixels);
 }
 BENCHMARK_CAPTURE(LoadPalette, Bmp32_36MP, &PaletteFiles::bits32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(LoadPalette, Bmp1_36MP, &PaletteFiles::bits1)->Unit(benchmark::kMillisecond)->UseRealTime();
