@@ -187,32 +187,24 @@ void BM_AntiEscape(benchmark::State& state) {
 }
 BENCHMARK(BM_AntiEscape)->Unit(benchmark::kMillisecond);
 
-void BM_AutoA(benchmark::State& state) {
+// The automatic Anti Line run to its end; how many passes it took, and whether line was left.
+void MeasureAuto(benchmark::State& state, AntiLineAuto mode) {
     NullFrame f;
     int passes = 0;
     bool left = true;
     MeasureOnPage(state, [&](Pictures& p) {
-        const AutoResult r = RunAntiLineAuto(p.page, AntiLineAuto::A, kLine, f);
+        const AutoResult r = RunAntiLineAuto(p.page, mode, kLine, f);
         passes = r.passes;
         left = r.line_left;
     });
     state.counters["passes"] = passes;
     state.counters["line_left"] = left;
 }
+
+void BM_AutoA(benchmark::State& state) { MeasureAuto(state, AntiLineAuto::A); }
 BENCHMARK(BM_AutoA)->Unit(benchmark::kMillisecond);
 
-void BM_AutoB(benchmark::State& state) {
-    NullFrame f;
-    int passes = 0;
-    bool left = true;
-    MeasureOnPage(state, [&](Pictures& p) {
-        const AutoResult r = RunAntiLineAuto(p.page, AntiLineAuto::B, kLine, f);
-        passes = r.passes;
-        left = r.line_left;
-    });
-    state.counters["passes"] = passes;
-    state.counters["line_left"] = left;
-}
+void BM_AutoB(benchmark::State& state) { MeasureAuto(state, AntiLineAuto::B); }
 BENCHMARK(BM_AutoB)->Unit(benchmark::kMillisecond);
 
 void BM_CountLineColourPixels(benchmark::State& state) {

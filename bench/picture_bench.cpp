@@ -15,11 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_pictures.h"
 #include "fileio/atomic_file.h"
+#include "jpeg_writer.h"
 #include "picture/picture_file.h"
 
 namespace {
 
+namespace bench = orbasel::bench;
 using orbasel::TBitmap32;
 using orbasel::TColor32;
 
@@ -45,30 +48,12 @@ void DrawLineArt(TBitmap32& b) {
     }
 }
 
-std::string EncodeJpeg(const TBitmap32& b) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(b.Width());
-    cinfo.image_height = static_cast<JDIMENSION>(b.Height());
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_EXT_BGRX;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<TColor32*>(b.Row(static_cast<int>(cinfo.next_scanline))));
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string file(reinterpret_cast<char*>(out), size);
-    std::free(out);
-    return file;
+// Atomically, as a save does; returns the path.
+std::string WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    orbasel::AtomicFile f(path.string());
+    f.Write(bytes);
+    f.Commit();
+    return path.string();
 }
 
 // The pictures are made once, in a folder removed at exit.
@@ -85,26 +70,17 @@ struct Files {
         bmp32 = (dir / "art32.bmp").string();
         orbasel::SavePictureFile(picture, bmp32);
 
-        bmp24 = (dir / "art24.bmp").string();
-        const std::uint32_t stride = (kWidth * 3 + 3) / 4 * 4;
-        std::string bytes(54 + std::size_t{stride} * kHeight, '\0');
-        const auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&bytes[at], &v, 4); };
-        bytes[0] = 'B', bytes[1] = 'M';
-        put32(2, static_cast<std::uint32_t>(bytes.size()));
-        put32(10, 54), put32(14, 40), put32(18, kWidth), put32(22, kHeight), put32(26, 1 | 24 << 16);
+        const std::size_t stride = (std::size_t{kWidth} * 3 + 3) / 4 * 4;
+        std::string pixels(stride * kHeight, '\0');
         for (int y = 0; y < kHeight; ++y) {
-            char* dst = &bytes[54 + std::size_t{stride} * static_cast<std::size_t>(kHeight - 1 - y)];
+            char* dst = &pixels[stride * static_cast<std::size_t>(kHeight - 1 - y)];
             for (int x = 0; x < kWidth; ++x) std::memcpy(dst + 3 * x, &picture.Row(y)[x], 3);
         }
-        orbasel::AtomicFile f(bmp24);
-        f.Write(bytes);
-        f.Commit();
+        bmp24 = WriteFile(dir / "art24.bmp", bench::BmpHeader(kWidth, kHeight, 24, 0, pixels.size()) + pixels);
 
-        jpeg_bytes = EncodeJpeg(picture);
-        jpeg = (dir / "art.jpg").string();
-        orbasel::AtomicFile j(jpeg);
-        j.Write(jpeg_bytes);
-        j.Commit();
+        jpeg_bytes = bench::EncodeJpeg({.width = kWidth, .height = kHeight, .components = 4, .given = JCS_EXT_BGRX},
+                                       [&](int y) { return reinterpret_cast<const unsigned char*>(picture.Row(y)); });
+        jpeg = WriteFile(dir / "art.jpg", jpeg_bytes);
     }
     ~Files() {
         std::error_code ec;
@@ -148,24 +124,20 @@ void BM_CopyPixelsToNewMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyPixelsToNewMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_LoadBmp32(benchmark::State& state) {
+// A new picture read from the file each time.
+void MeasureLoad(benchmark::State& state, const std::string& path, double megapixels) {
     for (auto _ : state) {
         TBitmap32 b;
-        orbasel::LoadPictureFile(b, Shared().bmp32);
+        orbasel::LoadPictureFile(b, path);
         benchmark::DoNotOptimize(b.Row(0));
     }
-    SetRate(state);
+    state.counters["MP/s"] = benchmark::Counter(megapixels, benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void BM_LoadBmp32(benchmark::State& state) { MeasureLoad(state, Shared().bmp32, kMegapixels); }
 BENCHMARK(BM_LoadBmp32)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_LoadBmp24(benchmark::State& state) {
-    for (auto _ : state) {
-        TBitmap32 b;
-        orbasel::LoadPictureFile(b, Shared().bmp24);
-        benchmark::DoNotOptimize(b.Row(0));
-    }
-    SetRate(state);
-}
+void BM_LoadBmp24(benchmark::State& state) { MeasureLoad(state, Shared().bmp24, kMegapixels); }
 BENCHMARK(BM_LoadBmp24)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SaveBmp(benchmark::State& state) {
@@ -216,94 +188,22 @@ void BM_LibjpegDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_LibjpegDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_LoadJpeg(benchmark::State& state) {
-    for (auto _ : state) {
-        TBitmap32 b;
-        orbasel::LoadPictureFile(b, Shared().jpeg);
-        benchmark::DoNotOptimize(b.Row(0));
-    }
-    SetRate(state);
-}
+void BM_LoadJpeg(benchmark::State& state) { MeasureLoad(state, Shared().jpeg, kMegapixels); }
 BENCHMARK(BM_LoadJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Palette and run-length BMP at 36 megapixels (7360 x 4912, a full-frame camera), beside a 32-bit
 // file of the same size: the palette readers should stay within twice its time.
-constexpr int kPalWidth = 7360;
-constexpr int kPalHeight = 4912;
-constexpr double kPalMegapixels = kPalWidth * double{kPalHeight} / 1e6;
-
-// The line art above as palette indexes: 0 paper, 1 stroke, and flat areas in the other colours.
-unsigned PaletteIndex(int x, int y, unsigned colours) {
-    if ((x + 2 * y) % 397 < 4 || (3 * x - y + 100000) % 523 < 3) return 1;
-    if (colours > 2 && (x / 620 + y / 660) % 3 == 0) return 2 + static_cast<unsigned>(x / 620 + 3 * (y / 660)) % (colours - 2);
-    return 0;
-}
-
-std::string BmpHeader(int bpp, std::uint32_t compression, std::size_t pixel_bytes) {
-    const unsigned colours = bpp <= 8 ? 1u << bpp : 0u;
-    std::string bytes(54 + 4 * std::size_t{colours}, '\0');
-    const auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&bytes[at], &v, 4); };
-    bytes[0] = 'B', bytes[1] = 'M';
-    put32(2, static_cast<std::uint32_t>(bytes.size() + pixel_bytes));
-    put32(10, static_cast<std::uint32_t>(bytes.size())), put32(14, 40), put32(18, kPalWidth), put32(22, kPalHeight);
-    put32(26, 1u | static_cast<std::uint32_t>(bpp) << 16), put32(30, compression);
-    put32(34, static_cast<std::uint32_t>(pixel_bytes)), put32(46, colours);
-    for (unsigned i = 0; i < colours; ++i) put32(54 + 4 * i, i == 0 ? 0xFFFFFF : i == 1 ? 0 : 0x10305070u * i);
-    return bytes;
-}
-
-std::string PaletteBmp(int bpp) {
-    const std::size_t stride = (std::size_t{kPalWidth} * static_cast<std::size_t>(bpp) + 31) / 32 * 4;
-    std::string pixels(stride * kPalHeight, '\0');
-    const unsigned colours = bpp == 32 ? 256 : 1u << bpp;
-    for (int y = 0; y < kPalHeight; ++y) {
-        auto* row = reinterpret_cast<unsigned char*>(&pixels[stride * static_cast<std::size_t>(kPalHeight - 1 - y)]);
-        for (int x = 0; x < kPalWidth; ++x) {
-            const unsigned i = PaletteIndex(x, y, colours);
-            if (bpp == 32) {
-                const std::uint32_t v = i == 0 ? 0xFFFFFFFF : i == 1 ? 0xFF000000 : 0xFF000000 | 0x10305070u * i;
-                std::memcpy(row + 4 * x, &v, 4);
-            } else {
-                const int per_byte = 8 / bpp;
-                row[x / per_byte] |= static_cast<unsigned char>(i << (8 - bpp * (x % per_byte + 1)));
-            }
-        }
-    }
-    return BmpHeader(bpp, 0, pixels.size()) + pixels;
-}
-
-std::string Rle8Bmp() {
-    std::string data;
-    for (int y = kPalHeight - 1; y >= 0; --y) {
-        int x = 0;
-        while (x < kPalWidth) {
-            const unsigned i = PaletteIndex(x, y, 256);
-            int n = 1;
-            while (x + n < kPalWidth && n < 255 && PaletteIndex(x + n, y, 256) == i) ++n;
-            data += static_cast<char>(n), data += static_cast<char>(i);
-            x += n;
-        }
-        data += std::string("\0\0", 2);
-    }
-    data += std::string("\0\1", 2);
-    return BmpHeader(8, 1, data.size()) + data;
-}
+constexpr double kPalMegapixels = bench::kLineArtWidth * double{bench::kLineArtHeight} / 1e6;
 
 struct PaletteFiles {
     std::string bits1, bits4, bits8, rle8, bits32;
     PaletteFiles() {
-        const auto write = [](const std::string& name, const std::string& bytes) {
-            const std::string path = (Shared().dir / name).string();
-            orbasel::AtomicFile f(path);
-            f.Write(bytes);
-            f.Commit();
-            return path;
-        };
-        bits1 = write("pal1.bmp", PaletteBmp(1));
-        bits4 = write("pal4.bmp", PaletteBmp(4));
-        bits8 = write("pal8.bmp", PaletteBmp(8));
-        rle8 = write("rle8.bmp", Rle8Bmp());
-        bits32 = write("same32.bmp", PaletteBmp(32));
+        const std::filesystem::path& dir = Shared().dir;
+        bits1 = WriteFile(dir / "pal1.bmp", bench::UncompressedBmp(1));
+        bits4 = WriteFile(dir / "pal4.bmp", bench::UncompressedBmp(4));
+        bits8 = WriteFile(dir / "pal8.bmp", bench::UncompressedBmp(8));
+        rle8 = WriteFile(dir / "rle8.bmp", bench::RleBmp(8));
+        bits32 = WriteFile(dir / "same32.bmp", bench::UncompressedBmp(32));
     }
 };
 
@@ -313,13 +213,7 @@ const PaletteFiles& Palettes() {
 }
 
 void LoadPalette(benchmark::State& state, const std::string PaletteFiles::*file) {
-    const std::string& path = Palettes().*file;
-    for (auto _ : state) {
-        TBitmap32 b;
-        orbasel::LoadPictureFile(b, path);
-        benchmark::DoNotOptimize(b.Row(0));
-    }
-    state.counters["MP/s"] = benchmark::Counter(kPalMegapixels, benchmark::Counter::kIsIterationInvariantRate);
+    MeasureLoad(state, Palettes().*file, kPalMegapixels);
 }
 BENCHMARK_CAPTURE(LoadPalette, Bmp32_36MP, &PaletteFiles::bits32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(LoadPalette, Bmp1_36MP, &PaletteFiles::bits1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -8,8 +8,6 @@
 //   painted, beside its reader alone.
 #include <benchmark/benchmark.h>
 
-#include <jpeglib.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +26,10 @@
 
 #include "passes/colour_list.h"
 #include "picture/picture_file.h"
+#include "../bench_pictures.h"
+#include "../jpeg_writer.h"
 #include "bench_seams.h"
+#include "bench_window.h"
 #include "ui/main_window.h"
 #include "ui/pass_binding.h"
 #include "ui/picture_document.h"
@@ -40,6 +41,7 @@ using namespace orbasel;
 
 using orbasel::bench::AnsweringDialogs;
 using orbasel::bench::NoDesktop;
+using orbasel::bench::PaintCounter;
 
 struct Setup {
     AnsweringDialogs dialogs;
@@ -49,13 +51,7 @@ struct Setup {
     TBitmap32 original;
 
     Setup() {
-        constexpr int kWidth = 6240, kHeight = 4160;  // 26 megapixels, a 600 dpi A4 scan
-        original.SetSize(kWidth, kHeight);
-        for (int y = 0; y < kHeight; ++y) {
-            TColor32* row = original.Row(y);
-            for (int x = 0; x < kWidth; ++x)
-                row[x] = PackColor32(static_cast<unsigned>(x * 7 + y), static_cast<unsigned>(x ^ y), static_cast<unsigned>(y * 3), 0xFF);
-        }
+        bench::DrawScan(original);
         dialogs.file = dir.filePath(QStringLiteral("scan.bmp"));
         SavePictureFile(original, QFile::encodeName(dialogs.file).toStdString());
         window = std::make_unique<TMainForm>(dialogs, desktop);
@@ -99,18 +95,8 @@ void BM_EmptyPassFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyPassFrame)->Unit(benchmark::kMicrosecond);
 
-// Counts the paints a widget gets.
-class PaintCounter final : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
 // Events until the widget has been painted since `before` paints (and nothing is left to do).
-void PaintedAfter(const PaintCounter& counter, int before) {
+void PaintedAfter(const PaintCounter& counter, long before) {
     for (int i = 0; i < 100 && counter.paints == before; ++i) QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 }
@@ -223,7 +209,7 @@ void BM_CensusInWindow(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         PictureChangedElsewhere(redo);
-        const int before = counter.paints;
+        const long before = counter.paints;
         state.ResumeTiming();
         Child<QPushButton>("BtnToolCA")->click();
         PaintedAfter(counter, before);
@@ -279,101 +265,17 @@ BENCHMARK(BM_HoverMillionColours)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)
 
 // ---- Opening ----
 
-constexpr int kOpenWidth = 7360, kOpenHeight = 4912;  // 36 megapixels, a full-frame camera
-
-// Line art as palette indexes: 0 paper, 1 stroke, and flat areas in the other colours.
-unsigned PaletteIndex(int x, int y, unsigned colours) {
-    if ((x + 2 * y) % 397 < 4 || (3 * x - y + 100000) % 523 < 3) return 1;
-    if (colours > 2 && (x / 620 + y / 660) % 3 == 0) return 2 + static_cast<unsigned>(x / 620 + 3 * (y / 660)) % (colours - 2);
-    return 0;
-}
-
-std::uint32_t PaletteColour(unsigned i) { return i == 0 ? 0xFFFFFFu : i == 1 ? 0u : (0x10305070u * i) & 0xFFFFFFu; }
-
-std::string BmpHeader(int bpp, std::uint32_t compression, std::size_t pixel_bytes) {
-    const unsigned colours = bpp <= 8 ? 1u << bpp : 0u;
-    std::string bytes(54 + 4 * std::size_t{colours}, '\0');
-    const auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&bytes[at], &v, 4); };
-    bytes[0] = 'B', bytes[1] = 'M';
-    put32(2, static_cast<std::uint32_t>(bytes.size() + pixel_bytes));
-    put32(10, static_cast<std::uint32_t>(bytes.size())), put32(14, 40), put32(18, kOpenWidth), put32(22, kOpenHeight);
-    put32(26, 1u | static_cast<std::uint32_t>(bpp) << 16), put32(30, compression);
-    put32(34, static_cast<std::uint32_t>(pixel_bytes)), put32(46, colours);
-    for (unsigned i = 0; i < colours; ++i) put32(54 + 4 * i, PaletteColour(i));
-    return bytes;
-}
-
-std::string UncompressedBmp(int bpp) {
-    const std::size_t stride = (std::size_t{kOpenWidth} * static_cast<std::size_t>(bpp) + 31) / 32 * 4;
-    std::string pixels(stride * kOpenHeight, '\0');
-    const unsigned colours = bpp >= 24 ? 256 : 1u << bpp;
-    for (int y = 0; y < kOpenHeight; ++y) {
-        auto* row = reinterpret_cast<unsigned char*>(&pixels[stride * static_cast<std::size_t>(kOpenHeight - 1 - y)]);
-        for (int x = 0; x < kOpenWidth; ++x) {
-            const unsigned i = PaletteIndex(x, y, colours);
-            if (bpp >= 24) {
-                const std::uint32_t v = 0xFF000000u | PaletteColour(i);
-                std::memcpy(row + (bpp / 8) * x, &v, static_cast<std::size_t>(bpp / 8));
-            } else {
-                const int per_byte = 8 / bpp;
-                row[x / per_byte] |= static_cast<unsigned char>(i << (8 - bpp * (x % per_byte + 1)));
-            }
-        }
-    }
-    return BmpHeader(bpp, 0, pixels.size()) + pixels;
-}
-
-// Runs of one index; 4 bits a pixel when bpp is 4 (both nibbles the same index).
-std::string RleBmp(int bpp) {
-    const unsigned colours = 1u << bpp;
-    std::string data;
-    for (int y = kOpenHeight - 1; y >= 0; --y) {
-        int x = 0;
-        while (x < kOpenWidth) {
-            const unsigned i = PaletteIndex(x, y, colours);
-            int n = 1;
-            while (x + n < kOpenWidth && n < 255 && PaletteIndex(x + n, y, colours) == i) ++n;
-            data += static_cast<char>(n);
-            data += static_cast<char>(bpp == 4 ? (i << 4 | i) : i);
-            x += n;
-        }
-        data += std::string("\0\0", 2);
-    }
-    data += std::string("\0\1", 2);
-    return BmpHeader(bpp, bpp == 8 ? 1 : 2, data.size()) + data;
-}
-
+// The line art in its colours.
 std::string Jpeg() {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = kOpenWidth;
-    cinfo.image_height = kOpenHeight;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(std::size_t{kOpenWidth} * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = static_cast<int>(cinfo.next_scanline);
-        for (int x = 0; x < kOpenWidth; ++x) {
-            const std::uint32_t v = PaletteColour(PaletteIndex(x, y, 256));
+    std::vector<unsigned char> row(std::size_t{bench::kLineArtWidth} * 3);
+    return bench::EncodeJpeg({.width = bench::kLineArtWidth, .height = bench::kLineArtHeight}, [&](int y) {
+        for (int x = 0; x < bench::kLineArtWidth; ++x) {
+            const std::uint32_t v = bench::PaletteColour(bench::PaletteIndex(x, y, 256));
             row[3 * x] = static_cast<unsigned char>(v >> 16), row[3 * x + 1] = static_cast<unsigned char>(v >> 8);
             row[3 * x + 2] = static_cast<unsigned char>(v);
         }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string file(reinterpret_cast<char*>(out), size);
-    std::free(out);
-    return file;
+        return static_cast<const unsigned char*>(row.data());
+    });
 }
 
 enum OpenKind { kBmp1, kBmp4, kBmp8, kBmp24, kBmp32, kRle4, kRle8, kJpeg, kKinds };
@@ -385,13 +287,13 @@ const QString& OpenFile(int kind) {
     if (!file.isEmpty()) return file;
     std::string bytes;
     switch (kind) {
-        case kBmp1: bytes = UncompressedBmp(1); break;
-        case kBmp4: bytes = UncompressedBmp(4); break;
-        case kBmp8: bytes = UncompressedBmp(8); break;
-        case kBmp24: bytes = UncompressedBmp(24); break;
-        case kBmp32: bytes = UncompressedBmp(32); break;
-        case kRle4: bytes = RleBmp(4); break;
-        case kRle8: bytes = RleBmp(8); break;
+        case kBmp1: bytes = bench::UncompressedBmp(1); break;
+        case kBmp4: bytes = bench::UncompressedBmp(4); break;
+        case kBmp8: bytes = bench::UncompressedBmp(8); break;
+        case kBmp24: bytes = bench::UncompressedBmp(24); break;
+        case kBmp32: bytes = bench::UncompressedBmp(32); break;
+        case kRle4: bytes = bench::RleBmp(4); break;
+        case kRle8: bytes = bench::RleBmp(8); break;
         default: bytes = Jpeg(); break;
     }
     file = Shared().dir.filePath(QString::fromLatin1(kKindNames[kind]) + (kind == kJpeg ? ".jpg" : ".bmp"));
@@ -424,19 +326,19 @@ void BM_OpenInWindow(benchmark::State& state) {
     PaintCounter counter;
     work->installEventFilter(&counter);
     for (auto _ : state) {
-        const int before = counter.paints;
+        const long before = counter.paints;
         open->click();
         PaintedAfter(counter, before);
     }
     work->removeEventFilter(&counter);
-    if (s.window->Document().Picture().Width() != kOpenWidth) std::abort();
+    if (s.window->Document().Picture().Width() != bench::kLineArtWidth) std::abort();
     state.SetLabel(kKindNames[state.range(0)]);
 }
 
 // What an open does beyond reading: the frame behind the picture sized and cleared to black.
 void BM_FrameClear(benchmark::State& state) {
     TBitmap32 frame;
-    frame.SetSize(kOpenWidth + 4, kOpenHeight + 4);
+    frame.SetSize(bench::kLineArtWidth + 4, bench::kLineArtHeight + 4);
     for (auto _ : state) {
         frame.Clear();
         benchmark::DoNotOptimize(frame.Row(0));
@@ -456,10 +358,5 @@ BENCHMARK(BM_OpenInWindow)->Apply(OpenKinds);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    Shared().window.reset();
-    return 0;
+    return orbasel::bench::RunWindowBenchmarks(argc, argv, [] { Shared().window.reset(); });
 }

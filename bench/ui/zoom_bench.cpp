@@ -10,7 +10,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "../bench_pictures.h"
 #include "bench_seams.h"
+#include "bench_window.h"
 #include "ui/main_window.h"
 #include "ui/picture_document.h"
 #include "ui/picture_view.h"
@@ -21,6 +23,7 @@ using namespace orbasel;
 
 using NoDialogs = orbasel::bench::AnsweringDialogs;
 using orbasel::bench::NoDesktop;
+using orbasel::bench::PaintCounter;
 
 struct Setup {
     NoDialogs dialogs;
@@ -30,15 +33,8 @@ struct Setup {
     PictureZoom* zoom = nullptr;
 
     Setup() {
-        constexpr int kWidth = 6240, kHeight = 4160;  // 26 megapixels, a 600 dpi A4 scan
         TBitmap32 page;
-        page.SetSize(kWidth, kHeight);
-        for (int y = 0; y < kHeight; ++y) {
-            TColor32* row = page.Row(y);
-            for (int x = 0; x < kWidth; ++x)
-                row[x] = PackColor32(static_cast<unsigned>(x * 7 + y), static_cast<unsigned>(x ^ y),
-                                     static_cast<unsigned>(y * 3), 0xFF);
-        }
+        bench::DrawScan(page);
         window = std::make_unique<TMainForm>(dialogs, desktop);
         window->resize(1920, 1080);
         window->show();
@@ -77,16 +73,6 @@ void Label(benchmark::State& state, ZoomFactor z, const QWidget* viewport) {
     state.SetLabel(text.toStdString());
 }
 
-// Counts the paint events of the picture, so that a repaint that paints nothing does not pass for fast.
-class PaintCounter final : public QObject {
-public:
-    long count = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++count;
-        return false;
-    }
-};
-
 void BM_FullViewRepaint(benchmark::State& state) {
     Setup& s = Shared();
     const ZoomFactor z{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
@@ -103,7 +89,7 @@ void BM_FullViewRepaint(benchmark::State& state) {
         work->repaint();
     }
     work->removeEventFilter(&counter);
-    if (counter.count < static_cast<long>(state.iterations())) state.SkipWithError("the picture was not painted");
+    if (counter.paints < static_cast<long>(state.iterations())) state.SkipWithError("the picture was not painted");
     Label(state, z, viewport);
 }
 BENCHMARK(BM_FullViewRepaint)
@@ -132,10 +118,5 @@ BENCHMARK(BM_ZoomStep)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    Shared().window.reset();
-    return 0;
+    return orbasel::bench::RunWindowBenchmarks(argc, argv, [] { Shared().window.reset(); });
 }

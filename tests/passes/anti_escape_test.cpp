@@ -52,33 +52,26 @@ std::vector<std::uint32_t> Reference(const std::vector<std::uint32_t>& pixels, i
     return target;
 }
 
-TEST(AntiEscape, MatchesThePatternsOnTheUnchangedPicture) {
-    std::mt19937 rng(9);
-    const std::vector<std::uint32_t> palette{K, K, W, W, W, 0x00000000, E};
+// 200 random pictures of up to 12 x 12 pixels from the palette, against the reference; an escape
+// colour equal to the line's counts the cells filled so far at once.
+void ExpectReferenceOnRandomPictures(unsigned seed, const std::vector<std::uint32_t>& palette, std::uint32_t escape) {
+    std::mt19937 rng(seed);
     for (int round = 0; round < 200; ++round) {
         const int w = 1 + static_cast<int>(rng() % 12), h = 1 + static_cast<int>(rng() % 12);
         const auto pixels = test::RandomPixels(rng, w * h, palette);
         TBitmap32 b;
         Load(b, w, h, pixels);
         NullFrame frame;
-        AntiEscape(b, TColor32{K}, TColor32{E}, frame);
-        EXPECT_EQ(Pixels(b), Reference(pixels, w, h, K, E, false)) << w << "x" << h << " round " << round;
+        AntiEscape(b, TColor32{K}, TColor32{escape}, frame);
+        EXPECT_EQ(Pixels(b), Reference(pixels, w, h, K, escape, escape == K)) << w << "x" << h << " round " << round;
     }
 }
 
-TEST(AntiEscape, EscapeEqualToLineUsesFilledCellsAtOnce) {
-    std::mt19937 rng(10);
-    const std::vector<std::uint32_t> palette{K, K, W, W, W};
-    for (int round = 0; round < 200; ++round) {
-        const int w = 1 + static_cast<int>(rng() % 12), h = 1 + static_cast<int>(rng() % 12);
-        const auto pixels = test::RandomPixels(rng, w * h, palette);
-        TBitmap32 b;
-        Load(b, w, h, pixels);
-        NullFrame frame;
-        AntiEscape(b, TColor32{K}, TColor32{K}, frame);
-        EXPECT_EQ(Pixels(b), Reference(pixels, w, h, K, K, true)) << w << "x" << h << " round " << round;
-    }
+TEST(AntiEscape, MatchesThePatternsOnTheUnchangedPicture) {
+    ExpectReferenceOnRandomPictures(9, {K, K, W, W, W, 0x00000000, E}, E);
 }
+
+TEST(AntiEscape, EscapeEqualToLineUsesFilledCellsAtOnce) { ExpectReferenceOnRandomPictures(10, {K, K, W, W, W}, K); }
 
 // Every pattern reaches one column left and two right, one row up and two down: every picture of
 // 4 x 4 line and non-line cells holds every neighbourhood a position can have. The same cells at

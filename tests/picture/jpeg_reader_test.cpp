@@ -8,6 +8,7 @@
 
 #include <jpeglib.h>
 
+#include "../../bench/jpeg_writer.h"
 #include "picture/picture_file.h"
 #include "picture/readers.h"
 #include "support.h"
@@ -87,32 +88,11 @@ INSTANTIATE_TEST_SUITE_P(Jpeg, SameAsDjpeg, testing::ValuesIn(JpegFiles()), [](c
 });
 
 std::string CompressFlat(J_COLOR_SPACE stored_as, const unsigned char (&cmyk)[4], int width, int height) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_colorspace(&cinfo, stored_as);  // writes the Adobe marker
-    jpeg_set_quality(&cinfo, 100, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
     std::vector<unsigned char> row(static_cast<std::size_t>(width) * 4);
     for (int x = 0; x < width; ++x) std::copy(std::begin(cmyk), std::end(cmyk), row.begin() + 4 * x);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string file(reinterpret_cast<char*>(buffer), size);
-    std::free(buffer);
-    return file;
+    return bench::EncodeJpeg(
+        {.width = width, .height = height, .components = 4, .given = JCS_CMYK, .quality = 100, .stored = stored_as},
+        [&](int) { return static_cast<const unsigned char*>(row.data()); });
 }
 
 TEST(JpegCmyk, AdobeInvertedInkBecomesRgbScaledByK) {

@@ -21,11 +21,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSpinBox>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include "fakes.h"
+#include "window_fixture.h"
 #include "passes/colour_list.h"
 #include "passes/passes.h"
 #include "picture/picture_file.h"
@@ -38,7 +38,6 @@
 #include "ui/picture_view.h"
 
 using namespace orbasel;
-using orbasel::testing::FakeDesktop;
 using orbasel::testing::FakeDialogs;
 
 namespace {
@@ -101,41 +100,14 @@ QImage Shown(QWidget* w) {
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, private orbasel::testing::WindowFixture {
     Q_OBJECT
 
 private:
-    FakeDialogs* dialogs = nullptr;
-    FakeDesktop* desktop = nullptr;
-    TMainForm* window = nullptr;
-    std::unique_ptr<QTemporaryDir> dir;
-
-    template <class T = QWidget>
-    T* W(const char* name) {
-        T* w = window->findChild<T*>(QString::fromLatin1(name));
-        if (w == nullptr) qFatal("no control %s", name);
-        return w;
-    }
-    QPushButton* B(const char* name) { return W<QPushButton>(name); }
-
-    // A picture file of w x h pixels; pixel (x, y) from the function.
-    QString MakeBmp(const QString& name, int w, int h, const std::function<TColor32(int, int)>& pixel) {
-        TBitmap32 b;
-        b.SetSize(w, h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) b.WritePixel(x, y, pixel(x, y));
-        const QString path = dir->filePath(name);
-        SavePictureFile(b, QFile::encodeName(path).toStdString());
-        return path;
-    }
     QString MakeGrey(int w, int h) {
-        return MakeBmp(QStringLiteral("grey.bmp"), w, h, [](int x, int y) {
+        return WritePicture(QStringLiteral("grey.bmp"), w, h, [](int x, int y) {
             return PackColor32(static_cast<unsigned>(x * 9), static_cast<unsigned>(y * 9), 100, 0xFF);
         });
-    }
-    void Open(const QString& path) {
-        dialogs->ExpectFile(QStringLiteral("dlg_open"), path);
-        QTest::mouseClick(B("btn_open"), Qt::LeftButton);
     }
 
     // Every control that a long pass locks, as the lock itself lists them.
@@ -156,24 +128,11 @@ private:
     }
 
 private slots:
-    void init() {
-        dir = std::make_unique<QTemporaryDir>();
-        dialogs = new FakeDialogs;
-        desktop = new FakeDesktop;
-        window = new TMainForm(*dialogs, *desktop);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-    }
+    void init() { QVERIFY(Start()); }
 
     void cleanup() {
-        const QStringList unexpected = dialogs->unexpected;
-        const bool done = dialogs->Done();
-        delete window;
-        delete dialogs;
-        delete desktop;
-        dir.reset();
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QStringLiteral(" | "))));
-        QVERIFY2(done, "an expected dialog was not shown");
+        const QString problems = Finish();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
     void startState_captionsAndHints_data() {
@@ -414,7 +373,7 @@ private slots:
             path = qEnvironmentVariable("ORBASEL_TESTDATA") + QStringLiteral("/libjpeg-turbo-history/testimgp.jpg");
             if (!QFile::exists(path)) QSKIP("shared test pictures are absent");
         } else {
-            path = MakeBmp(QStringLiteral("BILD.") + kind, 9, 7, [](int x, int y) {
+            path = WritePicture(QStringLiteral("BILD.") + kind, 9, 7, [](int x, int y) {
                 return PackColor32(static_cast<unsigned>(x * 20), static_cast<unsigned>(y * 30), 7, 0xFF);
             });
         }
@@ -448,7 +407,7 @@ private slots:
 
     void open_alphaNeverChangesWhatIsShown() {
         // A 32-bit BMP whose fourth bytes are 0 keeps alpha 0 in the buffer and still shows its colours.
-        Open(MakeBmp(QStringLiteral("alpha.bmp"), 4, 3, [](int x, int) {
+        Open(WritePicture(QStringLiteral("alpha.bmp"), 4, 3, [](int x, int) {
             return TColor32{x % 2 == 0 ? 0x00FF8000u : 0x7F0000FFu};
         }));
         QCOMPARE(window->Document().Picture().ReadPixel(0, 0), TColor32{0x00FF8000u});
@@ -460,7 +419,7 @@ private slots:
     void open_emptyPictureKeepsTheShownSize() {
         // A picture without pixels: the view keeps the size it had, and the frame and the bar follow the view.
         Open(MakeGrey(5, 4));
-        Open(MakeBmp(QStringLiteral("leer.bmp"), 0, 0, [](int, int) { return TColor32{0}; }));
+        Open(WritePicture(QStringLiteral("leer.bmp"), 0, 0, [](int, int) { return TColor32{0}; }));
         QVERIFY(window->Document().Picture().Empty());
         QCOMPARE(W("img_work")->size(), QSize(5, 4));
         const TBitmap32& frame = window->Document().Frame();
@@ -522,7 +481,7 @@ private slots:
     }
 
     void open_failureStillRefreshesTheDoneMark() {
-        Open(MakeBmp(QStringLiteral("white.bmp"), 3, 3, [](int, int) { return TColor32{0xFFFFFFFFu}; }));
+        Open(WritePicture(QStringLiteral("white.bmp"), 3, 3, [](int, int) { return TColor32{0xFFFFFFFFu}; }));
         QTest::mouseClick(B("BtnToolAL"), Qt::LeftButton);
         auto* swatch = W<ColorSwatch>("ColorAntiLine");
         QCOMPARE(swatch->Caption(), QStringLiteral("✓"));  // no black in the picture
@@ -537,7 +496,7 @@ private slots:
     }
 
     void saveAndReopen() {
-        Open(MakeBmp(QStringLiteral("a.bmp"), 6, 5, [](int x, int y) {
+        Open(WritePicture(QStringLiteral("a.bmp"), 6, 5, [](int x, int y) {
             return TColor32{static_cast<std::uint32_t>(x * 0x10203 + y * 0x300000) | (x == 0 ? 0u : 0xFF000000u)};
         }));
         const QString target = dir->filePath(QStringLiteral("b.jpg"));  // the name does not change the format
@@ -764,7 +723,7 @@ private slots:
 
     void blackWhite_endToEnd() {
         // Intensity (61 r + 174 g + 21 b) >> 8: grey 127 and 128 around the default threshold.
-        Open(MakeBmp(QStringLiteral("sw.bmp"), 2, 1, [](int x, int) { return GrayColor32(x == 0 ? 127 : 128, 0xFF); }));
+        Open(WritePicture(QStringLiteral("sw.bmp"), 2, 1, [](int x, int) { return GrayColor32(x == 0 ? 127 : 128, 0xFF); }));
         dialogs->ExpectMessage();
         QTest::mouseClick(B("BtnToolSW"), Qt::LeftButton);
         QTest::mouseClick(B("MakeSW"), Qt::LeftButton);
@@ -779,7 +738,7 @@ private slots:
 
     void colorChanger() {
         // Opaque black and red, and black with alpha 0 that no swatch colour matches.
-        Open(MakeBmp(QStringLiteral("cc.bmp"), 3, 1, [](int x, int) {
+        Open(WritePicture(QStringLiteral("cc.bmp"), 3, 1, [](int x, int) {
             return TColor32{x == 0 ? 0xFF000000u : x == 1 ? 0xFFFF0000u : 0x00000000u};
         }));
         QTest::mouseClick(B("BtnToolCC"), Qt::LeftButton);
@@ -797,7 +756,7 @@ private slots:
 
     void antiLine_directionAndDoneMark() {
         // red | black line three wide | blue; the arrow pointing right lets red grow into the line.
-        Open(MakeBmp(QStringLiteral("al.bmp"), 5, 2, [](int x, int) {
+        Open(WritePicture(QStringLiteral("al.bmp"), 5, 2, [](int x, int) {
             return TColor32{x == 0 ? 0xFFFF0000u : x == 4 ? 0xFF0000FFu : 0xFF000000u};
         }));
         QTest::mouseClick(B("BtnToolAL"), Qt::LeftButton);
@@ -818,7 +777,7 @@ private slots:
     }
 
     void antiEscape_closesAGap() {
-        Open(MakeBmp(QStringLiteral("ae.bmp"), 5, 3, [](int x, int y) {
+        Open(WritePicture(QStringLiteral("ae.bmp"), 5, 3, [](int x, int y) {
             return TColor32{y == 1 && (x == 1 || x == 3) ? 0xFF000000u : 0xFFFFFFFFu};
         }));
         dialogs->ExpectMessage();
@@ -829,8 +788,8 @@ private slots:
     }
 
     void multiplier() {
-        Open(MakeBmp(QStringLiteral("m1.bmp"), 4, 2, [](int, int) { return PackColor32(128, 200, 255, 0); }));
-        const QString second = MakeBmp(QStringLiteral("m2.bmp"), 2, 3, [](int, int) { return PackColor32(128, 100, 1, 0xFF); });
+        Open(WritePicture(QStringLiteral("m1.bmp"), 4, 2, [](int, int) { return PackColor32(128, 200, 255, 0); }));
+        const QString second = WritePicture(QStringLiteral("m2.bmp"), 2, 3, [](int, int) { return PackColor32(128, 100, 1, 0xFF); });
         QTest::mouseClick(B("BtnToolMultiply"), Qt::LeftButton);
         dialogs->ExpectFile(QStringLiteral("dlg_open2"), second);
         dialogs->ExpectMessage();
@@ -852,7 +811,7 @@ private slots:
     }
 
     void marking_clickAndRemove() {
-        Open(MakeBmp(QStringLiteral("mk.bmp"), 3, 2, [](int x, int y) {
+        Open(WritePicture(QStringLiteral("mk.bmp"), 3, 2, [](int x, int y) {
             return TColor32{x == 1 && y == 1 ? 0xFF00FF00u : 0xFF808080u};
         }));
         QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
@@ -879,7 +838,7 @@ private slots:
     }
 
     void census_onSwitchToTheAnalyzer() {
-        Open(MakeBmp(QStringLiteral("c.bmp"), 4, 3, [](int x, int y) {
+        Open(WritePicture(QStringLiteral("c.bmp"), 4, 3, [](int x, int y) {
             return y == 0 ? TColor32{0xFFFF0000u} : TColor32{x == 3 ? 0x000000FFu : 0xFF0000FFu};
         }));
         QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
@@ -896,7 +855,7 @@ private slots:
     }
 
     void colourTable_writesTheListNamesTheOpenedFileAndOpensIt() {
-        Open(MakeBmp(QStringLiteral("katze.bmp"), 2, 1,
+        Open(WritePicture(QStringLiteral("katze.bmp"), 2, 1,
                      [](int x, int) { return TColor32{x == 0 ? 0xFFFFFFFFu : 0xFF000000u}; }));
         QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
         QVERIFY(B("btn_farbtabelle")->isEnabled());
@@ -996,7 +955,7 @@ private slots:
     // Every way into the colour list, the crosshair and the picture is shut while a pass runs,
     // the list's own event filter included.
     void lock_inputToLockedControlsIsDead() {
-        Open(MakeBmp(QStringLiteral("two.bmp"), 2, 25, [](int x, int) {
+        Open(WritePicture(QStringLiteral("two.bmp"), 2, 25, [](int x, int) {
             return TColor32{x == 0 ? 0xFFFF0000u : 0xFF0000FFu};
         }));
         QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
@@ -1057,10 +1016,8 @@ private slots:
     // A click on the picture made while a picture is read is not replayed on the new picture.
     void open_clickQueuedWhileReadingIsDropped() {
         ClickingDialogs clicking(*dialogs);
-        delete window;
-        window = new TMainForm(clicking, *desktop);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        EndWindow();
+        QVERIFY(Show(new TMainForm(clicking, *desktop)));
         const QString path = MakeGrey(6, 6);
         Open(path);
         QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
@@ -1072,8 +1029,7 @@ private slots:
         clicking.target = nullptr;
         QTest::mouseClick(W("img_work"), Qt::LeftButton, {}, QPoint(2, 2));
         QVERIFY(B("btn_markentf")->isEnabled());
-        delete window;
-        window = nullptr;
+        EndWindow();
     }
 
     // --- Opening while a marking is shown ---
@@ -1081,7 +1037,7 @@ private slots:
     // A failed open leaves the marking shown; removing it afterwards brings the real picture back,
     // not the grey view.
     void open_failureWhileMarkedKeepsTheUnmarkedReference() {
-        Open(MakeBmp(QStringLiteral("mk.bmp"), 3, 2, [](int x, int y) {
+        Open(WritePicture(QStringLiteral("mk.bmp"), 3, 2, [](int x, int y) {
             return TColor32{x == 1 && y == 1 ? 0xFF00FF00u : 0xFF808080u};
         }));
         QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
@@ -1116,7 +1072,7 @@ private slots:
         QFETCH(bool, enter);
         QFETCH(QString, pulled);
         QFETCH(bool, black);
-        Open(MakeBmp(QStringLiteral("g.bmp"), 1, 1, [](int, int) { return GrayColor32(200, 0xFF); }));
+        Open(WritePicture(QStringLiteral("g.bmp"), 1, 1, [](int, int) { return GrayColor32(200, 0xFF); }));
         dialogs->ExpectMessage();
         QTest::mouseClick(B("BtnToolSW"), Qt::LeftButton);
         auto* spin = W<SpinEdit>("SWGrenze");
@@ -1179,7 +1135,7 @@ private slots:
     // the current item gets a dotted frame in the contrast colour; no horizontal scroll bar.
     void colourList_look() {
         // 40 colours, dark and light: more than the list shows at the smallest window.
-        Open(MakeBmp(QStringLiteral("many.bmp"), 40, 1, [](int x, int) {
+        Open(WritePicture(QStringLiteral("many.bmp"), 40, 1, [](int x, int) {
             const unsigned v = x % 2 == 0 ? static_cast<unsigned>(x) : 255u - static_cast<unsigned>(x);
             return PackColor32(v, v, (v * 7) % 256, 0xFF);
         }));
@@ -1225,7 +1181,7 @@ private slots:
 
     // The context menu: captions, entries off without a current item, naming and its reset, the information.
     void colourList_contextMenu() {
-        Open(MakeBmp(QStringLiteral("cm.bmp"), 2, 1, [](int x, int) {
+        Open(WritePicture(QStringLiteral("cm.bmp"), 2, 1, [](int x, int) {
             return TColor32{x == 0 ? 0xFFFF0000u : 0xFF0000FFu};
         }));
         QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
@@ -1343,7 +1299,7 @@ private slots:
 
     void antiLine_singleArrowSetsTheDoneMark() {
         // One column of line between red and blue: the arrow pointing right removes it in one pass.
-        Open(MakeBmp(QStringLiteral("al1.bmp"), 3, 2, [](int x, int) {
+        Open(WritePicture(QStringLiteral("al1.bmp"), 3, 2, [](int x, int) {
             return TColor32{x == 0 ? 0xFFFF0000u : x == 2 ? 0xFF0000FFu : 0xFF000000u};
         }));
         QTest::mouseClick(B("BtnToolAL"), Qt::LeftButton);

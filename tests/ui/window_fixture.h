@@ -1,7 +1,8 @@
 #pragma once
 // The window under test: a main window with scripted dialogs and desktop, shown offscreen, and a
 // folder of its own for the picture files a test writes. A test class derives from QObject first
-// and from this, calls Start in init() and Finish in cleanup().
+// and from this, calls Start in init() (or Prepare, and Show for a window it makes itself) and
+// Finish in cleanup().
 #include <functional>
 #include <memory>
 
@@ -25,10 +26,20 @@ protected:
 
     // Whether the window came up.
     bool Start(QSize size = QSize()) {
+        Prepare();
+        return Show(new TMainForm(*dialogs, *desktop), size);
+    }
+
+    // The folder, dialogs and desktop, for a test that makes its window itself.
+    void Prepare() {
         dir = std::make_unique<QTemporaryDir>();
         dialogs = new FakeDialogs;
         desktop = new FakeDesktop;
-        window = new TMainForm(*dialogs, *desktop);
+    }
+
+    // Shows a window made over the fixture's dialogs and desktop, and owns it; whether it came up.
+    bool Show(TMainForm* made, QSize size = QSize()) {
+        window = made;
         if (size.isValid()) window->resize(size);
         window->show();
         return QTest::qWaitForWindowExposed(window);
@@ -38,12 +49,17 @@ protected:
     QString Finish() {
         QStringList problems = dialogs->unexpected;
         if (!dialogs->Done()) problems << QStringLiteral("an expected dialog was not shown");
-        delete window;
+        EndWindow();
         delete dialogs;
         delete desktop;
-        window = nullptr;
         dir.reset();
         return problems.join(QLatin1Char('\n'));
+    }
+
+    // The window goes as the program ends without a close: no close event.
+    void EndWindow() {
+        delete window;
+        window = nullptr;
     }
 
     template <class T = QWidget>
@@ -52,6 +68,7 @@ protected:
         if (w == nullptr) qFatal("no control %s", name);
         return w;
     }
+    QPushButton* B(const char* name) const { return W<QPushButton>(name); }
 
     // A picture file of w x h pixels in the test's folder; pixel (x, y) from the function.
     QString WritePicture(const QString& name, int w, int h, const std::function<TColor32(int, int)>& pixel) const {

@@ -12,11 +12,9 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include "../fakes.h"
-#include "picture/picture_file.h"
+#include "../window_fixture.h"
 #include "settings/reg_file_store.h"
 #include "settings/web_links.h"
 #include "ui/colour_dialog.h"
@@ -25,8 +23,6 @@
 #include "ui/picture_view.h"
 
 using namespace orbasel;
-using orbasel::testing::FakeDesktop;
-using orbasel::testing::FakeDialogs;
 
 namespace {
 
@@ -99,15 +95,11 @@ private:
 
 }  // namespace
 
-class ColourChoiceTest : public QObject {
+class ColourChoiceTest : public QObject, private orbasel::testing::WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<FakeDialogs> dialogs;
-    std::unique_ptr<FakeDesktop> desktop;
     std::unique_ptr<RegFileStore> store;
-    std::unique_ptr<TMainForm> window;
 
     QString RegPath() const { return dir->filePath(QStringLiteral("Quenlar/Vetrix-Studio.reg")); }
 
@@ -124,17 +116,10 @@ private:
     void Start() {
         store = std::make_unique<RegFileStore>(DefaultSettingsFilePath());
         QCOMPARE(QString::fromStdString(store->file_path()), RegPath());
-        window = std::make_unique<TMainForm>(*dialogs, *desktop, *store);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(Show(new TMainForm(*dialogs, *desktop, *store)));
     }
 
-    template <class T = QWidget>
-    T* W(const char* name) {
-        return Child<T>(window.get(), QString::fromLatin1(name));
-    }
     ColorSwatch* Swatch(const char* name) { return W<ColorSwatch>(name); }
-    QPushButton* B(const char* name) { return W<QPushButton>(name); }
 
     void Tool(const char* button) {
         const QByteArray b(button);
@@ -160,18 +145,11 @@ private:
     }
 
     void Open(int w, int h, const std::function<TColor32(int, int)>& pixel) {
-        TBitmap32 b;
-        b.SetSize(w, h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) b.WritePixel(x, y, pixel(x, y));
-        const QString path = dir->filePath(QStringLiteral("p%1.bmp").arg(++pictures_));
-        SavePictureFile(b, QFile::encodeName(path).toStdString());
-        dialogs->ExpectFile(QStringLiteral("dlg_open"), path);
-        QTest::mouseClick(B("btn_open"), Qt::LeftButton);
+        WindowFixture::Open(WritePicture(QStringLiteral("p%1.bmp").arg(++pictures_), w, h, pixel));
     }
     int pictures_ = 0;
 
-    TColorForm& Form() { return *Child<TColorForm>(window.get(), QStringLiteral("ColorForm")); }
+    TColorForm& Form() { return *Child<TColorForm>(window, QStringLiteral("ColorForm")); }
 
     void Type(SpinEdit* field, const QString& text) {
         field->setFocus();
@@ -181,23 +159,16 @@ private:
 
 private slots:
     void init() {
-        dir = std::make_unique<QTemporaryDir>();
+        Prepare();
         QVERIFY(dir->isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir->path()));
-        dialogs = std::make_unique<FakeDialogs>();
-        desktop = std::make_unique<FakeDesktop>();
     }
 
     void cleanup() {
-        window.reset();
-        const QStringList unexpected = dialogs->unexpected;
-        const bool done = dialogs->Done();
+        EndWindow();
         store.reset();
-        dialogs.reset();
-        desktop.reset();
-        dir.reset();
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QStringLiteral(" | "))));
-        QVERIFY2(done, "an expected dialog was not shown");
+        const QString problems = Finish();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
     // Every swatch opens the one dialog with its own colour shown; OK takes the new colour,
@@ -384,7 +355,7 @@ private slots:
               Dword("ColorWindows", 0x00ABCD), Dword("ColorBorderSelect", 0x00FF00)})
             QVERIFY2(dwords.contains(expected), qPrintable(expected));
 
-        window.reset();
+        EndWindow();
         store.reset();
         Start();
         QVERIFY(!W<QCheckBox>("ProgressPanel")->isChecked());
@@ -428,7 +399,7 @@ private slots:
         QCOMPARE(Swatch("ColorBorderSelect")->Color(), clLime);
         QCOMPARE(Swatch("ColorAntiLine")->Caption(), QString());  // no key: loading set no mark
         // The window goes without being closed: nothing is written.
-        window.reset();
+        EndWindow();
         QVERIFY(!QFile::exists(RegPath()));
     }
 
@@ -512,9 +483,7 @@ private slots:
     // window still closes.
     void save_failedWriteStopsThere() {
         RefusingStore refusing("CrossPuls");
-        window = std::make_unique<TMainForm>(*dialogs, *desktop, refusing);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(Show(new TMainForm(*dialogs, *desktop, refusing)));
         dialogs->ExpectError();
         QTest::mouseClick(B("btn_exit"), Qt::LeftButton);
         QCOMPARE(dialogs->calls.back().text, QStringLiteral("Fehler beim Setzen der Daten für 'CrossPuls'"));
@@ -522,7 +491,7 @@ private slots:
         QCOMPARE(refusing.written.size(), std::size_t{3});
         QCOMPARE(refusing.written.at("SWGrenze"), 128);
         QVERIFY(!refusing.written.contains("ColorSave01"));
-        window.reset();
+        EndWindow();
     }
 
     void webButtons_openTheirAddresses() {
