@@ -40,6 +40,19 @@ std::vector<std::string> TwoRooms(int w, int h, int wall, int hole_top, int hole
     return art;
 }
 
+// The drawing flattened with the given gap: the picture before and after, and the closures.
+struct Flattened {
+    Flattened(const std::vector<std::string>& art, int gap) {
+        Draw(before, art);
+        after.CopyFrom(before);
+        NullFrame frame;
+        result = FlattenRegions(after, kLine, gap, frame, &closures);
+    }
+    TBitmap32 before, after;
+    std::vector<Closure> closures;
+    PassResult result;
+};
+
 std::set<std::uint32_t> Colours(const TBitmap32& b, const TBitmap32& before) {
     std::set<std::uint32_t> s;
     for (int y = 0; y < b.Height(); ++y)
@@ -84,14 +97,10 @@ TEST(Flatten, HoleInAWallClosesUpToTheGapWidth) {
         SCOPED_TRACE(c.name);
         // Rooms wide enough that a disc wider than the gap fits in each.
         const int side = 2 * c.hole + 30;
-        TBitmap32 b, before;
-        Draw(b, TwoRooms(2 * side + 1, side, side, (side - c.hole) / 2, c.hole));
-        before.CopyFrom(b);
-        std::vector<Closure> closures;
-        NullFrame frame;
-        const PassResult r = FlattenRegions(b, kLine, c.gap, frame, &closures);
-        EXPECT_FALSE(r.terminated);
-        EXPECT_EQ(static_cast<int>(Colours(b, before).size()), c.regions);
+        const Flattened f(TwoRooms(2 * side + 1, side, side, (side - c.hole) / 2, c.hole), c.gap);
+        const std::vector<Closure>& closures = f.closures;
+        EXPECT_FALSE(f.result.terminated);
+        EXPECT_EQ(static_cast<int>(Colours(f.after, f.before).size()), c.regions);
         ASSERT_EQ(static_cast<int>(closures.size()), c.closures);
         if (c.closures == 1) {
             // The ends of the wall on either side of the hole, and the hole's width.
@@ -159,16 +168,11 @@ TEST(Flatten, NarrowPlacesWithoutLineEndsStayOpen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TBitmap32 b, before;
-        Draw(b, c.art);
-        before.CopyFrom(b);
-        std::vector<Closure> closures;
-        NullFrame frame;
-        FlattenRegions(b, kLine, 8, frame, &closures);
-        std::set<std::uint32_t> inside = Colours(b, before);
-        if (c.art[0][0] == '.') inside.erase(b.ReadPixel(0, 0).value);  // the paper around the rooms
+        const Flattened f(c.art, 8);
+        std::set<std::uint32_t> inside = Colours(f.after, f.before);
+        if (c.art[0][0] == '.') inside.erase(f.after.ReadPixel(0, 0).value);  // the paper around the rooms
         EXPECT_EQ(static_cast<int>(inside.size()), c.regions);
-        EXPECT_TRUE(closures.empty());
+        EXPECT_TRUE(f.closures.empty());
     }
 }
 
@@ -182,15 +186,11 @@ TEST(Flatten, SmallShapesKeepTheirColourAndHairsStayOpen) {
     for (int y = 10; y <= 18; ++y) art[y][40] = '#';                                    // hair, 9 free rows above
     for (int x = 6; x <= 25; ++x) art[26][x] = art[29][x] = '#';                        // strip
     art[27][6] = art[28][6] = art[27][25] = art[28][25] = '#';
-    TBitmap32 b, before;
-    Draw(b, art);
-    before.CopyFrom(b);
-    std::vector<Closure> closures;
-    NullFrame frame;
-    FlattenRegions(b, kLine, 8, frame, &closures);
-    EXPECT_TRUE(closures.empty());
+    const Flattened f(art, 8);
+    const TBitmap32& b = f.after;
+    EXPECT_TRUE(f.closures.empty());
     const std::uint32_t room = b.ReadPixel(1, 1).value, box = b.ReadPixel(4, 4).value, strip = b.ReadPixel(7, 27).value;
-    EXPECT_EQ(Colours(b, before), (std::set<std::uint32_t>{room, box, strip}));
+    EXPECT_EQ(Colours(b, f.before), (std::set<std::uint32_t>{room, box, strip}));
     EXPECT_EQ(room, kPaper);  // the first region in raster order gets the first colour
     EXPECT_NE(box, strip);
     EXPECT_EQ(b.ReadPixel(24, 28).value, strip);
@@ -229,16 +229,12 @@ TEST(Flatten, GapBesideAJunctionIsOneClosureAndNoPocket) {
     const auto widen = [](const std::string& row) { return std::string(20, row.front()) + row + std::string(20, row.back()); };
     for (int y = 0; y < 10; ++y) art.push_back(widen(junction[0]));
     for (const std::string& row : junction) art.push_back(widen(row));
-    TBitmap32 b, before;
-    Draw(b, art);
-    before.CopyFrom(b);
-    std::vector<Closure> closures;
-    NullFrame frame;
-    FlattenRegions(b, kLine, 8, frame, &closures);
-    ASSERT_EQ(closures.size(), 1u);
+    const Flattened f(art, 8);
+    const TBitmap32& b = f.after;
+    ASSERT_EQ(f.closures.size(), 1u);
     const std::uint32_t left = b.ReadPixel(2, 2).value, right = b.ReadPixel(67, 2).value;
     EXPECT_NE(left, right);
-    EXPECT_EQ(Colours(b, before), (std::set<std::uint32_t>{left, right}));
+    EXPECT_EQ(Colours(b, f.before), (std::set<std::uint32_t>{left, right}));
 }
 
 TEST(Flatten, LinePixelsKeepTheirValueWhateverTheirAlphaAndOthersBecomeOpaque) {
