@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineF>
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
@@ -28,7 +29,8 @@ namespace orbasel {
 namespace {
 // A long pass like Black/White: the window locks itself, the bar moves, Esc terminates.
 constexpr FrameVariant kFlattenFrame{};
-constexpr QSize kPreviewBox(320, 240);
+constexpr QSize kPreviewBox(480, 360);
+constexpr double kMarkRadius = 5;
 // Typing "12" passes through "1": only the value the user pauses on is computed.
 constexpr int kPreviewDelayMs = 150;
 
@@ -178,9 +180,14 @@ void FlattenDialog::ShowPreview(unsigned generation, std::vector<Closure> closur
         const double sy = double(shown.height()) / picture.Height();
         QPainter painter(&shown);
         painter.setRenderHint(QPainter::Antialiasing, false);
+        // On a page shrunk many times a closure is smaller than a pixel: a ring around each one
+        // shows where it is.
         painter.setPen(QPen(Qt::red, std::max(1.0, std::min(sx, sy))));
-        for (const Closure& c : closures_)
-            painter.drawLine(QPointF((c.x0 + 0.5) * sx, (c.y0 + 0.5) * sy), QPointF((c.x1 + 0.5) * sx, (c.y1 + 0.5) * sy));
+        for (const Closure& c : closures_) {
+            const QPointF a((c.x0 + 0.5) * sx, (c.y0 + 0.5) * sy), b((c.x1 + 0.5) * sx, (c.y1 + 0.5) * sy);
+            painter.drawLine(a, b);
+            if (QLineF(a, b).length() < 2 * kMarkRadius) painter.drawEllipse((a + b) / 2, kMarkRadius, kMarkRadius);
+        }
     }
     preview_->setPixmap(shown);
     count_->setText(text);
