@@ -1,17 +1,16 @@
 // Flatten on a 26-megapixel page (6240 x 4160, about 2000 regions, 1000 gaps) beside a BMP round
 // trip of the same page (save, then load). Counters: the page's figures against its answer, and
-// the memory Flatten takes beyond the picture, in bytes per pixel, at its peak.
+// the memory Flatten takes beyond the picture, in bytes per pixel, at its peak (resident memory).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "flatten_page.h"
@@ -20,32 +19,28 @@
 
 namespace {
 
-std::atomic<long long> g_live{0}, g_peak{0};
+// Resident memory from the kernel's own accounting, so that every allocation counts however it is
+// made. Writing 5 to clear_refs starts a new peak.
+long long StatusKiB(const char* field) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return -1;
+    char line[256];
+    long long kib = -1;
+    const std::size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f) != nullptr)
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') kib = std::atoll(line + n + 1);
+    std::fclose(f);
+    return kib;
+}
 
-void Count(long long n) {
-    const long long now = g_live += n;
-    long long peak = g_peak.load();
-    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-    }
+bool ResetPeak() {
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (f == nullptr) return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace
-
-// Every allocation of the program is counted, so the peak during a run is known.
-void* operator new(std::size_t n) {
-    void* p = std::malloc(n + 16);
-    if (p == nullptr) throw std::bad_alloc();
-    *static_cast<std::size_t*>(p) = n;
-    Count(static_cast<long long>(n));
-    return static_cast<char*>(p) + 16;
-}
-void operator delete(void* p) noexcept {
-    if (p == nullptr) return;
-    char* base = static_cast<char*>(p) - 16;
-    Count(-static_cast<long long>(*reinterpret_cast<std::size_t*>(base)));
-    std::free(base);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -98,12 +93,14 @@ void BM_Flatten(benchmark::State& state) {
         work.CopyFrom(page.picture);
         closures.clear();
         closures.shrink_to_fit();
-        const long long base = g_live.load();
-        g_peak = base;
+        if (!ResetPeak()) state.SkipWithError("cannot reset the peak of resident memory");
+        const long long base = StatusKiB("VmRSS");
         state.ResumeTiming();
         NullFrame frame;
         FlattenRegions(work, flatten_page::kInk, gap, frame, &closures);
-        extra = std::max(extra, g_peak.load() - base);
+        state.PauseTiming();
+        extra = std::max(extra, (StatusKiB("VmHWM") - base) * 1024);
+        state.ResumeTiming();
     }
     const flatten_page::Score s = flatten_page::Judge(page, page.picture, work, gap, closures);
     const double px = static_cast<double>(page.picture.PixelCount());

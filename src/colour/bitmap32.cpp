@@ -1,6 +1,5 @@
 #include "colour/bitmap32.h"
-
-#include <sys/mman.h>
+#include "colour/large_buffer.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -10,21 +9,6 @@
 #include <stdexcept>
 
 namespace orbasel {
-
-namespace {
-
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-// A scan of many megapixels otherwise costs a page fault every 4 KiB the first time each row is written.
-TColor32* Allocate(std::size_t bytes) {
-    if (bytes < 2 * kHugePage) return static_cast<TColor32*>(std::malloc(bytes));
-    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* p = std::aligned_alloc(kHugePage, rounded);
-    if (p != nullptr) madvise(p, rounded, MADV_HUGEPAGE);
-    return static_cast<TColor32*>(p);
-}
-
-}  // namespace
 
 void TBitmap32::FreeStorage::operator()(TColor32* p) const noexcept { std::free(p); }
 
@@ -40,7 +24,7 @@ void TBitmap32::SetSize(int w, int h) {
         TColor32* storage = nullptr;
         // Left undefined: every caller fills it. A failure must come back as null, not as an exception.
         if (count <= static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(TColor32))
-            storage = Allocate(count * sizeof(TColor32));
+            storage = static_cast<TColor32*>(AllocateLarge(count * sizeof(TColor32)));
         if (storage == nullptr) throw std::runtime_error("Can't allocate the DIB handle");
         pixels_.reset(storage);
     }

@@ -23,6 +23,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "colour/large_buffer.h"
+
 namespace orbasel {
 
 namespace {
@@ -102,7 +104,7 @@ public:
     bool IsLine(int x, int y) const noexcept { return ((pic_.Row(y)[x].value & kRgb) == line_); }
 
     // Squared distance to the nearest line pixel, capped; 0 on line pixels.
-    void Distances(std::vector<std::uint16_t>& d, Progress& progress, bool& stopped) {
+    void Distances(LargeVector<std::uint16_t>& d, Progress& progress, bool& stopped) {
         const std::size_t w = static_cast<std::size_t>(w_);
         const auto c = static_cast<std::uint16_t>(cap_r_);
         for (int y = 0; y < h_ && !stopped; ++y) {
@@ -178,14 +180,14 @@ public:
         progress.Phase(0.0, 0.4, 5ull * n / 2);
         bool stopped = frame.Terminated();
 
-        std::vector<std::uint32_t> order;
+        LargeVector<std::uint32_t> order;
         std::vector<std::size_t> count(cap_ + 1, 0);
         labels_.assign(stride_ * (static_cast<std::size_t>(h_) + 2), 0);
         basin_parent_.assign(1, 0);
         basin_top_.assign(1, 0);
         basin_area_.assign(1, 0);
         {
-            std::vector<std::uint16_t> d(n);
+            LargeVector<std::uint16_t> d(n);  // written whole before it is read
             if (!stopped) Distances(d, progress, stopped);
             if (stopped) return Stopped();
             // The widest level floods first and meets nothing: its basins are its connected pieces.
@@ -663,7 +665,7 @@ private:
     std::size_t nonline_ = 0;
     std::size_t stride_ = 0;
     std::vector<std::size_t> level_begin_;
-    std::vector<std::uint32_t> labels_;
+    LargeVector<std::uint32_t> labels_;
     std::vector<std::uint32_t> basin_parent_;
     std::vector<std::uint32_t> basin_top_;
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint32_t>> separated_;

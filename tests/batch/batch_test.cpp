@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include "../../bench/flatten_page.h"
 #include "colour/bitmap32.h"
 #include "passes/directions.h"
 #include "picture/formats.h"
@@ -463,6 +464,34 @@ TEST_F(BatchTest, FlattenClosesGapsAndListsTheClosures) {
     ASSERT_EQ(Run({in, "--flatten", "000000", "2", "--closures", "-", Path("out2.bmp")}), 0) << err_;
     EXPECT_EQ(out_, "20\t8\t20\t10\t1\n");
     EXPECT_EQ(Bytes(Path("out2.bmp")), Bytes(Path("out.bmp")));
+}
+
+// Flattening a chapter gives each page the bytes of a single run, whatever the number of workers.
+TEST_F(BatchTest, FlattenGivesTheSameBytesWithAnyNumberOfWorkers) {
+    fs::create_directories(dir_ / "a");
+    std::vector<std::string> inputs;
+    for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+        flatten_page::Options o;
+        o.seed = seed;
+        flatten_page::Page page;
+        flatten_page::Make(page, o);
+        inputs.push_back(Path("a/seite" + std::to_string(seed) + ".bmp"));
+        SavePictureFile(page.picture, inputs.back());
+    }
+    std::vector<std::string> single;
+    for (const std::string& in : inputs) {
+        ASSERT_EQ(Run({in, "--flatten", "#000000", "8", Path("einzeln.bmp")}), 0) << err_;
+        single.push_back(Bytes(Path("einzeln.bmp")));
+    }
+    for (const char* jobs : {"1", "3"}) {
+        const std::string folder = Path(std::string("fertig") + jobs);
+        fs::create_directories(folder);
+        std::vector<std::string> args{"--flatten", "#000000", "8", "--jobs", jobs, "--output-dir", folder};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        ASSERT_EQ(Run(args), 0) << err_;
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            EXPECT_EQ(Bytes(folder + "/seite" + std::to_string(i + 1) + ".bmp"), single[i]) << jobs << " " << i;
+    }
 }
 
 TEST_F(BatchTest, FlattenAndClosuresUsageErrors) {
