@@ -60,7 +60,7 @@ const flatten_page::Page& PageFor(int gap) {
         o.cells = 2000;
         o.gaps = 1000;
         o.max_gap = gap;
-        o.circles = o.strips = o.decoys = 100;
+        o.circles = o.strips = o.decoys = o.necks = 100;
         o.seed = 26;
         flatten_page::Make(*page, o);
     }
@@ -112,6 +112,7 @@ void BM_Flatten(benchmark::State& state) {
     state.counters["closures"] = s.closures;
     state.counters["stray"] = s.stray_closures;
     state.counters["decoy_cl"] = s.decoy_closures;
+    state.counters["neck_cl"] = s.neck_closures;
     state.counters["regions16"] = s.big_regions;
     state.counters["kept%"] = s.big_regions ? 100.0 * s.kept / s.big_regions : 100.0;
 }

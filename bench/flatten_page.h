@@ -1,8 +1,9 @@
 #pragma once
 // Synthetic line-art pages with their answer, for judging Flatten: a Voronoi partition drawn with
 // strokes 1..12 pixels wide, gaps of known width cut into the strokes (some at junctions), small
-// closed circles, thin closed strips (2 pixels inside) and open strokes that end far from any
-// other ink. Seeded: the same options give the same page.
+// closed circles, thin closed strips (2 pixels inside), open strokes that end far from any other
+// ink, and necks: a closed box across a cell that leaves a narrow passage at each end, where no
+// line ends. Seeded: the same options give the same page.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -25,7 +26,7 @@ struct Options {
     int cells = 60;      // about this many Voronoi regions
     int gaps = 20;
     int max_gap = 8;     // gap widths 1..max_gap; features keep more than this from other ink
-    int circles = 6, strips = 6, decoys = 6;
+    int circles = 6, strips = 6, decoys = 6, necks = 6;
     std::uint32_t seed = 1;
 };
 
@@ -35,6 +36,10 @@ struct Gap {
     int nominal = 0;       // length of the cut along the stroke
     int width = 0;         // free pixels between the nearest line pixels across it, rounded
     bool junction = false;
+};
+
+struct Point {
+    int x = 0, y = 0;
 };
 
 struct Segment {
@@ -48,6 +53,7 @@ struct Page {
     int regions = 0;
     std::vector<Gap> gaps;
     std::vector<Segment> decoys;
+    std::vector<Point> necks;      // the middle of each narrow passage beside a box
 };
 
 namespace detail {
@@ -150,6 +156,7 @@ inline void Make(Page& page, const Options& o) {
     page.passage.assign(static_cast<std::size_t>(w) * h, 0);
     page.gaps.clear();
     page.decoys.clear();
+    page.necks.clear();
     struct Candidate {
         int x, y, a, b;
         bool junction;
@@ -175,7 +182,7 @@ inline void Make(Page& page, const Options& o) {
     for (int i = 0; i < v.Count(); ++i) cells[static_cast<std::size_t>(i)] = i;
     std::shuffle(cells.begin(), cells.end(), rng);
     std::set<int> used_cells;
-    int circles = 0, strips = 0, decoys = 0;
+    int circles = 0, strips = 0, decoys = 0, necks = 0;
     const double margin = o.max_gap + 4;
     for (int c : cells) {
         const auto& s = v.sites[static_cast<std::size_t>(c)];
@@ -239,6 +246,36 @@ inline void Make(Page& page, const Options& o) {
             ++decoys;
             continue;
         }
+        if (necks < o.necks && room >= 8) {
+            // A closed box 11 rows high across the cell, its ends 1..max_gap pixels from the
+            // cell's walls: the two halves of the cell meet only through those passages.
+            constexpr int kHalf = 5;
+            const auto wall = [&](int y, int step) {
+                int x = cx;
+                while (x > 0 && x < w - 1 && !ink_at(x, y)) x += step;
+                return x;
+            };
+            int left = -1, right = w;  // the nearest wall pixel on each side over the box's rows
+            for (int y = cy - kHalf - 1; y <= cy + kHalf + 1; ++y) {
+                left = std::max(left, wall(y, -1));
+                right = std::min(right, wall(y, 1));
+            }
+            const int dl = std::uniform_int_distribution<int>(1, o.max_gap)(rng);
+            const int dr = std::uniform_int_distribution<int>(1, o.max_gap)(rng);
+            const int x0 = left + 1 + dl, x1 = right - 1 - dr;
+            if (left <= 0 || right >= w - 1 || x1 - x0 < 12) continue;
+            const int id = next_region++;
+            for (int y = cy - kHalf; y <= cy + kHalf; ++y)
+                for (int x = x0; x <= x1; ++x) {
+                    const bool edge = y == cy - kHalf || y == cy + kHalf || x == x0 || x == x1;
+                    page.picture.WritePixel(x, y, edge ? kInk : kPaper);
+                    page.truth[static_cast<std::size_t>(y) * w + x] = edge ? -1 : id;
+                }
+            page.necks.push_back({(left + x0) / 2, cy});
+            page.necks.push_back({(x1 + right) / 2, cy});
+            ++necks;
+            continue;
+        }
     }
 
     // Gaps: a cut across one stroke, kept only when it really joins the two regions.
@@ -253,6 +290,8 @@ inline void Make(Page& page, const Options& o) {
         bool crowded = false;
         for (const Gap& g : page.gaps)
             if (std::abs(g.x - c.x) < spacing && std::abs(g.y - c.y) < spacing) crowded = true;
+        for (const Point& n : page.necks)
+            if (std::abs(n.x - c.x) < spacing && std::abs(n.y - c.y) < spacing) crowded = true;
         if (crowded) continue;
         const int nominal = 1 + static_cast<int>(page.gaps.size()) % o.max_gap;
         const auto& A = v.sites[static_cast<std::size_t>(c.a)];
@@ -339,6 +378,7 @@ struct Score {
     int big_regions = 0;       // regions of at least 16 pixels
     int kept = 0;              // of those, one colour of their own over >= 99 % of their pixels
     int decoy_closures = 0;
+    int neck_closures = 0;     // closures at a narrow passage where no line ends
     int gaps_found_once = 0;   // judged gaps with exactly one closure near
     int closures = 0;
     int stray_closures = 0;    // closures near no gap
@@ -396,6 +436,11 @@ inline Score Judge(const Page& page, const TBitmap32& before, const TBitmap32& a
         bool at_gap = false;
         for (const Gap& g : page.gaps) at_gap = at_gap || near(c, g.x, g.y, reach);
         if (!at_gap) ++s.stray_closures;
+        for (const Point& n : page.necks)
+            if (near(c, n.x, n.y, gap / 2.0 + 6)) {
+                ++s.neck_closures;
+                break;
+            }
         for (const Segment& d : page.decoys) {
             const double len = std::hypot(d.x1 - d.x0, d.y1 - d.y0);
             if (near(c, (d.x0 + d.x1) / 2, (d.y0 + d.y1) / 2, len / 2 + gap + 4)) {

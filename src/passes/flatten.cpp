@@ -5,7 +5,7 @@
 // Distances are exact (Euclidean, two separable passes) but capped a little above half the gap,
 // since everything wider floods as one level. Different connected areas never meet, so small
 // regions, strips and circles keep their colour, and a passage wider than the gap never separates
-// anything. Where lines only pass by (walls, corners) a narrow place stays open, and an open
+// anything. Where lines only pass by (walls, corners, forks) a narrow place stays open, and an open
 // stroke far from other ink is never closed, since the basins on its two sides meet around its
 // end, wide. A pocket the flood leaves between two closures of one gap (beside a junction) joins a
 // neighbour.
@@ -454,7 +454,7 @@ private:
 
     // A passage is a gap when a line ends beside it: a stroke broken off, or ending short of another
     // or of the page's edge. Where the line only passes by on both sides (or on its one side, by the
-    // page's edge), as walls or corners, it is a narrow place of one region and stays open.
+    // page's edge), as walls, corners or forks, it is a narrow place of one region and stays open.
     bool LineEndsBeside(std::uint32_t p) const {
         const Closure c = Measure(p);
         if (!IsLine(c.x0, c.y0)) return true;
@@ -481,9 +481,9 @@ private:
     }
 
     // The line through a passes by when, on a circle a little wider than the line around a, the
-    // line pixels joined to a within the circle cross it exactly twice: a wall crosses it on either
-    // side of a, a corner along its two arms. A line that ends at a crosses it once (or, ending in
-    // a fork, three times or more).
+    // line pixels joined to a within the circle cross it at least twice: a wall crosses it on
+    // either side of a, a corner along its two arms, a fork along its branches. A line that ends
+    // at a crosses it once, a speck not at all.
     bool PassesBy(Point a) const {
         const int r = std::min(LineWidthAt(a), 16) + 3;
         const int side = 2 * r + 3;
@@ -525,7 +525,7 @@ private:
             if (!hit[k] && hit[(k + sectors - 1) % sectors] && hit[(k + 1) % sectors]) on[k] = 1;
         int crossings = 0;
         for (int k = 0; k < sectors; ++k) crossings += on[k] && !on[(k + sectors - 1) % sectors];
-        return crossings == 2;
+        return crossings >= 2;
     }
 
     // Two separate basins meet again. Where they meet along one passage the contacts form a

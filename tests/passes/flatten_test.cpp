@@ -368,7 +368,8 @@ struct PageCase {
 };
 
 // Synthetic pages with their answer: no line pixel changes, no injected gap leaks, every gap is
-// found by exactly one closure, no closure sits at an open stroke, and the regions keep their colour.
+// found by exactly one closure, no closure sits at an open stroke or at a narrow passage where no
+// line ends, and the regions keep their colour.
 TEST(Flatten, SyntheticPagesMatchTheirAnswer) {
     const PageCase cases[] = {
         {1, 600, 400, 60, 20, 1},   {4, 600, 400, 60, 20, 2},    {8, 600, 400, 60, 20, 1},
@@ -383,7 +384,7 @@ TEST(Flatten, SyntheticPagesMatchTheirAnswer) {
         o.gaps = c.gaps;
         o.max_gap = c.gap;
         o.seed = c.seed;
-        o.circles = o.strips = o.decoys = c.cells / 8;
+        o.circles = o.strips = o.decoys = o.necks = c.cells / 8;
         flatten_page::Page page;
         flatten_page::Make(page, o);
         TBitmap32 before;
@@ -397,6 +398,7 @@ TEST(Flatten, SyntheticPagesMatchTheirAnswer) {
         EXPECT_EQ(s.leaks, 0);
         EXPECT_EQ(s.gaps_found_once, s.gaps_judged);
         EXPECT_EQ(s.decoy_closures, 0);
+        EXPECT_EQ(s.neck_closures, 0);
         EXPECT_GE(s.kept * 100, s.big_regions * 99);
         for (const Closure& cl : closures) {
             EXPECT_GE(cl.width, 1);
