@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -392,16 +393,16 @@ private:
         return std::sqrt(static_cast<double>(basin_top_[r])) >= std::sqrt(static_cast<double>(level)) + 1.5;
     }
 
-    // p lies on the ridge of the passage, so the distance there is half its width: a passage of w
-    // free pixels has its ridge at ceil(w / 2). For an odd gap that does not tell w = gap from
-    // w = gap + 1, so the line pixels on both sides are measured.
-    bool Narrow(std::uint32_t p, std::uint32_t level) {
+    // Whether a passage whose ridge lies at `level` is no wider than the gap: the distance on the
+    // ridge is half the width, a passage of w free pixels has its ridge at ceil(w / 2). For an odd
+    // gap that does not tell w = gap from w = gap + 1; nullopt then asks for the measured width.
+    std::optional<bool> NarrowByLevel(std::uint32_t level) const {
         const double r = std::sqrt(static_cast<double>(level));
         if (gap_ % 2 == 0) return r < gap_ / 2 + 0.5;
         const int half = (gap_ + 1) / 2;
         if (r < half - 0.5) return true;
         if (r > half + 0.5) return false;
-        return Measure(p).width <= gap_;
+        return std::nullopt;
     }
 
     // The nearest line pixel, and the nearest one on the other side of p; width from their distance.
@@ -455,8 +456,7 @@ private:
     // A passage is a gap when a line ends beside it: a stroke broken off, or ending short of another
     // or of the page's edge. Where the line only passes by on both sides (or on its one side, by the
     // page's edge), as walls, corners or forks, it is a narrow place of one region and stays open.
-    bool LineEndsBeside(std::uint32_t p) const {
-        const Closure c = Measure(p);
+    bool LineEndsBeside(const Closure& c) const {
         if (!IsLine(c.x0, c.y0)) return true;
         if (!PassesBy({c.x0, c.y0})) return true;
         return c.width != INT_MAX && !PassesBy({c.x1, c.y1});
@@ -583,8 +583,7 @@ private:
         return (static_cast<std::size_t>(y) + 1) * stride_ + static_cast<std::size_t>(x) + 1;
     }
 
-    void Record(std::uint32_t p, std::vector<std::uint32_t>& list) {
-        Closure c = Measure(p);
+    void Record(std::uint32_t p, Closure c, std::vector<std::uint32_t>& list) {
         if (c.width == INT_MAX) c.width = gap_;
         c.width = std::clamp(c.width, 1, gap_);
         list.push_back(static_cast<std::uint32_t>(closures_.size()));
@@ -626,17 +625,22 @@ private:
     std::uint32_t Decide(std::uint32_t p, std::uint32_t level, std::uint32_t a, std::uint32_t b) {
         const auto known = separated_.find(Key(a, b));
         if (known != separated_.end()) {
-            if (!ContinuesPassage(known->second, p)) Record(p, known->second);
+            if (!ContinuesPassage(known->second, p)) Record(p, Measure(p), known->second);
             return a;
         }
-        if (!Significant(a, level) || !Significant(b, level) || !Narrow(p, level) || !LineEndsBeside(p)) {
+        const auto merge = [&] {
             // The lower id stays the root, so the result does not depend on the order of meeting.
             const std::uint32_t root = std::min(a, b), other = std::max(a, b);
             Union(root, other);
             return root;
-        }
+        };
+        if (!Significant(a, level) || !Significant(b, level)) return merge();
+        const std::optional<bool> narrow = NarrowByLevel(level);
+        if (narrow == false) return merge();
+        const Closure c = Measure(p);
+        if ((!narrow && c.width > gap_) || !LineEndsBeside(c)) return merge();
         auto& list = separated_[Key(a, b)];
-        Record(p, list);
+        Record(p, c, list);
         partners_[a].push_back(b);
         partners_[b].push_back(a);
         return a;

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../../passes/pass_test_support.h"
 #include "../window_fixture.h"
 #include "picture/picture_file.h"
 #include "ui/main_window.h"
@@ -18,24 +19,13 @@
 using namespace orbasel;
 using orbasel::testing::FakeDesktop;
 using orbasel::testing::FakeDialogs;
-
-namespace {
-
-std::vector<std::uint32_t> Pixels(const TBitmap32& b) {
-    std::vector<std::uint32_t> v;
-    for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x) v.push_back(b.ReadPixel(x, y).value);
-    return v;
-}
-
-}  // namespace
+using orbasel::test::Pixels;
 
 class DesktopFeaturesTest : public QObject, private orbasel::testing::WindowFixture {
     Q_OBJECT
 
 private:
 
-    QPushButton* B(const char* name) { return W<QPushButton>(name); }
     // A w x h picture file whose grey levels run across it.
     QString MakeBmp(const QString& name, int w, int h, unsigned tint = 0) {
         return WritePicture(name, w, h, [tint](int x, int y) {

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../../passes/pass_test_support.h"
 #include "../window_fixture.h"
 #include "picture/picture_file.h"
 #include "ui/controls.h"
@@ -21,15 +22,9 @@
 using namespace orbasel;
 using orbasel::testing::FakeDesktop;
 using orbasel::testing::FakeDialogs;
+using orbasel::test::Pixels;
 
 namespace {
-
-std::vector<std::uint32_t> Pixels(const TBitmap32& b) {
-    std::vector<std::uint32_t> v;
-    for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x) v.push_back(b.ReadPixel(x, y).value);
-    return v;
-}
 
 QString CountText(QDialog& d) { return d.findChild<QLabel*>(QStringLiteral("LblFlattenCount"))->text(); }
 
@@ -62,18 +57,11 @@ private:
 
     // Two rooms of grey paper in a black frame, the wall between them open for `hole` rows.
     void OpenTwoRooms(int hole) {
-        TBitmap32 b;
-        b.SetSize(61, 30);
-        b.Fill(TColor32{0xFFC8C8C8});
-        for (int x = 0; x < 61; ++x) b.WritePixel(x, 0, TColor32{0xFF000000}), b.WritePixel(x, 29, TColor32{0xFF000000});
-        for (int y = 0; y < 30; ++y) {
-            b.WritePixel(0, y, TColor32{0xFF000000});
-            b.WritePixel(60, y, TColor32{0xFF000000});
-            if (y < 14 || y >= 14 + hole) b.WritePixel(30, y, TColor32{0xFF000000});
-        }
-        const QString path = dir->filePath(QStringLiteral("raeume.bmp"));
-        SavePictureFile(b, QFile::encodeName(path).toStdString());
-        Open(path);
+        Open(WritePicture(QStringLiteral("raeume.bmp"), 61, 30, [hole](int x, int y) {
+            const bool frame = x == 0 || x == 60 || y == 0 || y == 29;
+            const bool wall = x == 30 && (y < 14 || y >= 14 + hole);
+            return TColor32{frame || wall ? 0xFF000000u : 0xFFC8C8C8u};
+        }));
     }
 
 private slots:
@@ -190,17 +178,11 @@ private slots:
     // The preview of a large page is computed beside the dialog: the count follows the last value
     // typed, and Esc while a preview runs closes the dialog and leaves the picture as it was.
     void largePagePreviewFollowsTheLastWidthAndEscStopsIt() {
-        TBitmap32 b;
-        b.SetSize(3000, 2000);
         std::uint32_t seed = 7;
-        for (int y = 0; y < b.Height(); ++y)
-            for (int x = 0; x < b.Width(); ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                b.WritePixel(x, y, TColor32{(seed >> 28) < 5 ? 0xFF000000u : 0xFFFFFFFFu});
-            }
-        const QString path = dir->filePath(QStringLiteral("gross.bmp"));
-        SavePictureFile(b, QFile::encodeName(path).toStdString());
-        Open(path);
+        Open(WritePicture(QStringLiteral("gross.bmp"), 3000, 2000, [&seed](int, int) {
+            seed = seed * 1664525u + 1013904223u;
+            return TColor32{(seed >> 28) < 5 ? 0xFF000000u : 0xFFFFFFFFu};
+        }));
         const auto opened = Pixels(window->Document().Picture());
         dialogs->ExpectModal(QStringLiteral("FlattenDialog"), [&](QDialog& d) {
             Activate(d);
