@@ -50,11 +50,6 @@ private:
     const std::atomic<bool>& cancel_;
 };
 
-// The colour the dialog starts with: that of Anti Line, whose lines the flattening keeps.
-TColor AntiLineColour(const Workspace& ws) {
-    const auto* swatch = ws.window.findChild<ColorSwatch*>(QStringLiteral("ColorAntiLine"));
-    return swatch ? swatch->Color() : clBlack;
-}
 }  // namespace
 
 FlattenDialog::FlattenDialog(Workspace& ws, TColor line, QWidget* parent) : QDialog(parent), ws_(ws) {
@@ -193,9 +188,9 @@ void FlattenDialog::ShowPreview(unsigned generation, std::vector<Closure> closur
     count_->setText(text);
 }
 
-void RunFlattenDialog(Workspace& ws) {
+void RunFlattenDialog(Workspace& ws, TColor start) {
     if (ws.lock.Locked() || !ws.document.PictureLoaded() || ws.document.Picture().Empty()) return;
-    FlattenDialog dialog(ws, AntiLineColour(ws), &ws.window);
+    FlattenDialog dialog(ws, start, &ws.window);
     if (ws.dialogs.ExecModal(dialog) != QDialog::Accepted) return;
     const TColor32 line = dialog.LineColour();
     const int gap = dialog.Gap();

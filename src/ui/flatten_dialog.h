@@ -57,7 +57,8 @@ private:
     std::thread worker_;
 };
 
-// Ctrl+L: nothing without a picture or while a pass runs; otherwise the dialog, and on OK the pass.
-void RunFlattenDialog(Workspace& ws);
+// Ctrl+L: nothing without a picture or while a pass runs; otherwise the dialog, starting with the
+// line colour given, and on OK the pass.
+void RunFlattenDialog(Workspace& ws, TColor start);
 
 }  // namespace orbasel

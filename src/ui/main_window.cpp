@@ -175,7 +175,7 @@ TMainForm::TMainForm(Dialogs& dialogs, Desktop& desktop, SettingsStore& settings
     // Ctrl+L: the dialog that flattens the picture.
     auto* flatten = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
     flatten->setContext(Qt::WindowShortcut);
-    connect(flatten, &QShortcut::activated, this, [this] { workspace_.Guard([this] { RunFlattenDialog(workspace_); }); });
+    connect(flatten, &QShortcut::activated, this, [this] { workspace_.Guard([this] { RunFlattenDialog(workspace_, PanelOf<AntiLinePanel>().LineColour()); }); });
     setAcceptDrops(true);
 
     color_form_ = new TColorForm(dialogs, this);

@@ -71,6 +71,8 @@ AntiLinePanel::AntiLinePanel(Workspace& ws, QWidget* parent) : ws_(ws) {
     ws.ConnectSwatch(w_.ColorAntiLine);
 }
 
+TColor AntiLinePanel::LineColour() const { return w_.ColorAntiLine->Color(); }
+
 bool AntiLinePanel::LineColorPresent() const {
     return orbasel::LineColorPresent(ws_.document.Picture(), WinColorToColor32(w_.ColorAntiLine->Color()));
 }

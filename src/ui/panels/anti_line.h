@@ -28,6 +28,8 @@ public:
     void OpenEnded() override { RefreshDoneMark(); }
     // Also after a new line colour is chosen or loaded.
     void RefreshDoneMark() { ShowAntiLineDone(!LineColorPresent()); }
+    // The line colour of the swatch, which flattening starts with too.
+    TColor LineColour() const;
 
 private:
     void AntiLinesClicks(const AntiLineDirectionInfo& direction);
