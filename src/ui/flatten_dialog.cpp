@@ -188,15 +188,20 @@ void FlattenDialog::ShowPreview(unsigned generation, std::vector<Closure> closur
     count_->setText(text);
 }
 
-void RunFlattenDialog(Workspace& ws, TColor start) {
-    if (ws.lock.Locked() || !ws.document.PictureLoaded() || ws.document.Picture().Empty()) return;
+bool FlattenPossible(const Workspace& ws) {
+    return !ws.lock.Locked() && ws.document.PictureLoaded() && !ws.document.Picture().Empty();
+}
+
+bool RunFlattenDialog(Workspace& ws, TColor start) {
+    if (!FlattenPossible(ws)) return false;
     FlattenDialog dialog(ws, start, &ws.window);
-    if (ws.dialogs.ExecModal(dialog) != QDialog::Accepted) return;
+    if (ws.dialogs.ExecModal(dialog) != QDialog::Accepted) return false;
     const TColor32 line = dialog.LineColour();
     const int gap = dialog.Gap();
     ws.EditPicture(kFlattenFrame, [&](TBitmap32& picture, PassFrame& frame) {
         return FlattenRegions(picture, line, gap, frame);
     });
+    return true;
 }
 
 }  // namespace orbasel

@@ -57,8 +57,9 @@ private:
     std::thread worker_;
 };
 
-// Ctrl+L: nothing without a picture or while a pass runs; otherwise the dialog, starting with the
-// line colour given, and on OK the pass.
-void RunFlattenDialog(Workspace& ws, TColor start);
+// Not without a picture, nor while a pass runs.
+bool FlattenPossible(const Workspace& ws);
+// The dialog, starting with the line colour given, and on OK the pass; whether the pass ran.
+bool RunFlattenDialog(Workspace& ws, TColor start);
 
 }  // namespace orbasel

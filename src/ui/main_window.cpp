@@ -175,7 +175,7 @@ TMainForm::TMainForm(Dialogs& dialogs, Desktop& desktop, SettingsStore& settings
     // Ctrl+L: the dialog that flattens the picture.
     auto* flatten = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
     flatten->setContext(Qt::WindowShortcut);
-    connect(flatten, &QShortcut::activated, this, [this] { workspace_.Guard([this] { RunFlattenDialog(workspace_, PanelOf<AntiLinePanel>().LineColour()); }); });
+    connect(flatten, &QShortcut::activated, this, [this] { workspace_.Guard([this] { FlattenStep(); }); });
     setAcceptDrops(true);
 
     color_form_ = new TColorForm(dialogs, this);
@@ -387,7 +387,7 @@ void TMainForm::btn_open_click() {
 
 bool TMainForm::OpenPicture(const QString& file) {
     // Refused while a long pass runs, as "Bild öffnen" is.
-    if (!btn_open->isEnabled()) return false;
+    if (lock_.Locked()) return false;
     workspace_.Guard([&] { OpenChosenPicture(QFileInfo(file).absoluteFilePath()); });
     return true;
 }
@@ -408,28 +408,38 @@ void TMainForm::OpenChosenPicture(const QString& file) {
     } catch (...) {
         dialogs.Message(this, MessageIcon::Error, QStringLiteral("Fehler"), QStringLiteral("Fehler beim Öffnen der Datei!"));
     }
-
-    for (const std::unique_ptr<ToolPanel>& panel : panels_)
-        if (!panel->Widget()->isHidden()) panel->OpenEnded();
+    PictureChanged();
 }
 
 void TMainForm::UndoStep(bool redo) {
     // Locked during long passes, as "Bild öffnen" is.
-    if (!btn_open->isEnabled()) return;
+    if (lock_.Locked()) return;
     if (redo ? !document_.CanRedo() : !document_.CanUndo()) return;
-    // A marking is a view of the picture, not an edit of it.
-    for (const std::unique_ptr<ToolPanel>& panel : panels_) panel->RemoveMarking();
+    RemoveMarkings();
     if (redo)
         document_.Redo();
     else
         document_.Undo();
-    // The picture changed as after an open: the shown panel takes note the same way.
+    PictureChanged();
+}
+
+void TMainForm::FlattenStep() {
+    if (!FlattenPossible(workspace_)) return;
+    RemoveMarkings();
+    if (RunFlattenDialog(workspace_, PanelOf<AntiLinePanel>().LineColour())) PictureChanged();
+}
+
+void TMainForm::RemoveMarkings() {
+    for (const std::unique_ptr<ToolPanel>& panel : panels_) panel->RemoveMarking();
+}
+
+void TMainForm::PictureChanged() {
     for (const std::unique_ptr<ToolPanel>& panel : panels_)
         if (!panel->Widget()->isHidden()) panel->OpenEnded();
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-    if (btn_open->isEnabled() && !DroppedPicture(*event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!lock_.Locked() && !DroppedPicture(*event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {

@@ -72,6 +72,13 @@ private:
     void OpenChosenPicture(const QString& file);
     // Ctrl+Z takes back the last pass or open, Ctrl+Y and Ctrl+Shift+Z redo it.
     void UndoStep(bool redo);
+    // Ctrl+L: the flatten dialog, starting with the Anti Line colour.
+    void FlattenStep();
+    // Around a change of the picture made from outside the shown panel: a marking is a view of
+    // the picture, not an edit of it, so it goes first; afterwards the shown panel takes note as
+    // after an open.
+    void RemoveMarkings();
+    void PictureChanged();
     void btn_save_click();
     // The colour dialog for a swatch; true when the swatch took the colour chosen.
     bool ColorSelect(ColorSwatch* swatch);

@@ -206,6 +206,32 @@ private slots:
         QCOMPARE(Pixels(window->Document().Picture()), opened);
     }
 
+    // A marking shown in Color Analyzer is a view, not the picture: Ctrl+L flattens the picture
+    // itself, the analyzer follows it, and Ctrl+Z brings back the picture as opened.
+    void markingIsRemovedBeforeFlattening() {
+        OpenTwoRooms(3);
+        const auto opened = Pixels(window->Document().Picture());
+        QTest::mouseClick(B("BtnToolCA"), Qt::LeftButton);
+        QTest::mouseClick(W("img_work"), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QVERIFY(B("btn_markentf")->isEnabled());
+        dialogs->ExpectModal(QStringLiteral("FlattenDialog"), [&](QDialog& d) {
+            Activate(d);
+            QTRY_COMPARE(CountText(d), QStringLiteral("1 Lücke wird geschlossen"));
+            QTest::keyClick(&d, Qt::Key_Return);
+        });
+        Activate(*window);
+        QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+        QVERIFY(dialogs->Done());
+        QVERIFY(!B("btn_markentf")->isEnabled());
+        const TBitmap32& picture = window->Document().Picture();
+        QCOMPARE(picture.ReadPixel(10, 10).value, 0xFFFFFFFFu);
+        QVERIFY(picture.ReadPixel(50, 10).value != 0xFFFFFFFFu);
+        QCOMPARE(Pixels(window->Document().Reference()), Pixels(picture));
+        Activate(*window);
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Pixels(window->Document().Picture()), opened);
+    }
+
     void ctrlLWithoutPictureDoesNothing() {
         Activate(*window);
         QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
