@@ -197,15 +197,13 @@ PassResult AntiEscape(TBitmap32& picture, TColor32 line, TColor32 escape, PassFr
     const int w = picture.Width();
     LineBits bits(picture, line);
     int loaded = -2;  // rows up to this one are in the bits
-    RowPlan plan;
-    plan.rows = picture.Height();
-    plan.columns = w;
-    result.terminated = DriveRows(picture, plan, frame, [&](int y, std::span<TColor32>, std::size_t steps) {
-        if (steps == 0) return;
-        for (int r = std::max(loaded + 1, y - 1); r <= y + 2; ++r) bits.Load(r);
-        loaded = y + 2;
-        BitsRow(picture, bits, y, w, line, escape, result);
-    });
+    result.terminated = DriveRowsForward(
+        picture, picture.Height(), w, TerminateTests::RowAndPixel, frame, [&](int y, std::span<TColor32> row) {
+            if (row.empty()) return;  // a terminate request before its first pixel, or no columns at all
+            for (int r = std::max(loaded + 1, y - 1); r <= y + 2; ++r) bits.Load(r);
+            loaded = y + 2;
+            BitsRow(picture, bits, y, w, line, escape, result);
+        });
     return result;
 }
 

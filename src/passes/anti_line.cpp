@@ -87,9 +87,11 @@ PassResult RunPass(TBitmap32& picture, int dx, int dy, TColor32 line, PassFrame&
     auto scan = [&](std::span<TColor32> row, std::size_t lo, std::size_t hi, int y) {
         if (lo >= hi) return;
         if (dx < 0) {
-            for (std::size_t x = rows::FindBackFrom(row, hi - 1, is_line); x != SIZE_MAX && x >= lo;
-                 x = x == 0 ? SIZE_MAX : rows::FindBackFrom(row, x - 1, is_line))
-                step(row, x, y);
+            // Bounded at lo: further left lie stretches skipped or scanned on their own.
+            const std::span<const TColor32> visited = std::span<const TColor32>(row).subspan(lo, hi - lo);
+            for (std::size_t i = rows::FindBackFrom(visited, visited.size() - 1, is_line); i != SIZE_MAX;
+                 i = i == 0 ? SIZE_MAX : rows::FindBackFrom(visited, i - 1, is_line))
+                step(row, lo + i, y);
         } else {
             const std::span<const TColor32> visited = std::span<const TColor32>(row).first(hi);
             for (std::size_t x = rows::FindFrom(visited, lo, is_line); x < hi; x = rows::FindFrom(visited, x + 1, is_line))

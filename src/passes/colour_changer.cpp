@@ -14,7 +14,8 @@ PassResult ReplaceColor(TBitmap32& picture, TColor32 source, TColor32 dest, Pass
                               x = rows::FindValue(row, x, source)) {
                              const std::size_t end = rows::RunEnd(row, x + 1, source);
                              result.pixels_written += end - x;
-                             for (; x < end; ++x) row[x] = dest;
+                             rows::Fill(row.subspan(x, end - x), dest);
+                             x = end;
                          }
                      });
     return result;
@@ -32,7 +33,8 @@ PassResult SwapColors(TBitmap32& picture, TColor32 source, TColor32 dest, PassFr
                              const TColor32 to = found == source ? dest : source;
                              const std::size_t end = rows::RunEnd(row, x + 1, found);
                              result.pixels_written += end - x;
-                             for (; x < end; ++x) row[x] = to;
+                             rows::Fill(row.subspan(x, end - x), to);
+                             x = end;
                          }
                      });
     return result;

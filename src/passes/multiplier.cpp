@@ -43,7 +43,7 @@ PassResult MultiplyPictures(TBitmap32& picture, const TBitmap32& second, PassFra
                     last_product = MultiplyColors(a, b);
                 }
                 // The run of this pair: where the working picture's run ends or, before that, the second's.
-                const std::size_t end = rows::RunEnd(other.first(rows::RunEnd(row.first(other.size()), x + 1, a)), x + 1, b);
+                const std::size_t end = rows::RunEnd(other.first(rows::RunEnd(row, x + 1, a)), x + 1, b);
                 rows::Fill(row.subspan(x, end - x), last_product);
                 x = end;
             }

@@ -255,6 +255,26 @@ TEST(AntiLine, AutoStopsBeforeTheNextPassOnceTerminated) {
     EXPECT_TRUE(r.line_left);
 }
 
+TEST(AntiLine, AutoLineLeftIsWhatAScanOfThePictureFinds) {
+    // The window shows the done mark from line_left, without a scan of its own: stopped after
+    // any number of passes, or before the first, the two must agree.
+    std::mt19937 rng(11);
+    const int w = 90, h = 9;
+    const auto pixels = test::RandomPixels(rng, w * h, {L, L, L, L, R, B});
+    for (const AntiLineAuto mode : {AntiLineAuto::A, AntiLineAuto::B})
+        for (int stop = 0; stop <= 12; ++stop) {
+            TBitmap32 b;
+            Load(b, w, h, pixels);
+            test::RecordingFrame frame;
+            if (stop == 0)
+                frame.Terminate();
+            else
+                frame.terminate_after_passes = stop;
+            const AutoResult r = RunAntiLineAuto(b, mode, TColor32{L}, frame);
+            EXPECT_EQ(r.line_left, LineColorPresent(b, TColor32{L})) << "stop after " << stop;
+        }
+}
+
 TEST(AntiLine, EdgeCases) {
     TBitmap32 empty;
     NullFrame frame;

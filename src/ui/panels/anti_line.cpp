@@ -96,10 +96,15 @@ void AntiLinePanel::AntiLinesClicks(const AntiLineDirectionInfo& direction) {
 void AntiLinePanel::AutoBtnClick(AntiLineAuto mode) {
     const TColor32 line = WinColorToColor32(w_.ColorAntiLine->Color());
     ws_.lock.WhileLocked([&] {
+        // The run keeps count of the line pixels, stopped or not; the lock keeps the picture and
+        // the colour as the run left them, so its answer saves a scan of the whole picture.
+        bool line_left = true;
         ws_.EditPicture(frame_variants::kAntiLine, [&](TBitmap32& picture, PassFrame& frame) {
-            return RunAntiLineAuto(picture, mode, line, frame).total;
+            const AutoResult result = RunAntiLineAuto(picture, mode, line, frame);
+            line_left = result.line_left;
+            return result.total;
         });
-        if (!LineColorPresent()) ShowAntiLineDone(true);
+        if (!line_left) ShowAntiLineDone(true);
     });
 }
 
