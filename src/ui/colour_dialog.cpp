@@ -209,23 +209,17 @@ TColor TColorForm::WindowsColor() const noexcept { return ColorWindows->Color();
 
 void TColorForm::SetWindowsColor(TColor color) { ColorWindows->SetColor(color); }
 
-void TColorForm::LoadColorSlots(SettingsStore& store) {
-    const std::unique_ptr<SettingsKey> key = store.OpenKeyReadOnly(kSettingsKeyPath);
-    if (!key) return;
+void TColorForm::LoadColorSlots(const SettingsKey& key) {
     for (int n = 1; n <= kSlotCount; ++n) {
         const std::string name = SlotName(n).toStdString();
-        if (key->ValueExists(name)) SetSlotColor(n, TColor{key->ReadInteger(name)});
+        if (key.ValueExists(name)) SetSlotColor(n, TColor{key.ReadInteger(name)});
     }
-    if (key->ValueExists("ColorWindows")) SetWindowsColor(TColor{key->ReadInteger("ColorWindows")});
-    key->Close();
+    if (key.ValueExists("ColorWindows")) SetWindowsColor(TColor{key.ReadInteger("ColorWindows")});
 }
 
-void TColorForm::SaveColorSlots(SettingsStore& store) const {
-    const std::unique_ptr<SettingsKey> key = store.CreateKey(kSettingsKeyPath);
-    if (!key) return;
-    for (int n = 1; n <= kSlotCount; ++n) key->WriteInteger(SlotName(n).toStdString(), SlotColor(n).value);
-    key->WriteInteger("ColorWindows", WindowsColor().value);
-    key->Close();
+void TColorForm::SaveColorSlots(SettingsKey& key) const {
+    for (int n = 1; n <= kSlotCount; ++n) key.WriteInteger(SlotName(n).toStdString(), SlotColor(n).value);
+    key.WriteInteger("ColorWindows", WindowsColor().value);
 }
 
 template <class Handler>

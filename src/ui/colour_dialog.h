@@ -19,7 +19,7 @@ class ColorList;
 class ColorSwatch;
 class Dialogs;
 class PictureColorsModel;
-class SettingsStore;
+class SettingsKey;
 
 class TColorForm final : public QDialog {
     Q_OBJECT
@@ -46,12 +46,11 @@ public:
     TColor WindowsColor() const noexcept;
     void SetWindowsColor(TColor color);
 
-    // The slots and ColorWindows from the settings key, each only where its value exists; nothing
-    // when the key cannot be opened. A value of another type throws SettingsError and leaves it
-    // and the values after it as they were.
-    void LoadColorSlots(SettingsStore& store);
-    // All 27 slots and ColorWindows to the settings key; nothing when it cannot be created.
-    void SaveColorSlots(SettingsStore& store) const;
+    // The slots and ColorWindows from the settings key, each only where its value exists. A value
+    // of another type throws SettingsError and leaves it and the values after it as they were.
+    void LoadColorSlots(const SettingsKey& key);
+    // All 27 slots and ColorWindows to the settings key, stored when the key is closed.
+    void SaveColorSlots(SettingsKey& key) const;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -35,12 +35,10 @@ Control* Find(const QWidget& window, const char* name) {
 
 std::span<const StoredValue> MainWindowValues() { return kMainWindowValues; }
 
-void LoadWindowSettings(SettingsStore& store, QWidget& window, const SettingsLoadHooks& hooks) {
-    const std::unique_ptr<SettingsKey> key = store.OpenKeyReadOnly(kSettingsKeyPath);
-    if (!key) return;
+void LoadWindowSettings(const SettingsKey& key, QWidget& window, const SettingsLoadHooks& hooks) {
     for (const StoredValue& v : kMainWindowValues) {
-        if (!key->ValueExists(v.name)) continue;
-        const std::int32_t value = key->ReadInteger(v.name);
+        if (!key.ValueExists(v.name)) continue;
+        const std::int32_t value = key.ReadInteger(v.name);
         switch (v.kind) {
             case StoredKind::CheckBox:
                 Find<QCheckBox>(window, v.name)->setChecked(value != 0);
@@ -57,12 +55,9 @@ void LoadWindowSettings(SettingsStore& store, QWidget& window, const SettingsLoa
                 break;
         }
     }
-    key->Close();
 }
 
-void SaveWindowSettings(SettingsStore& store, const QWidget& window) {
-    const std::unique_ptr<SettingsKey> key = store.CreateKey(kSettingsKeyPath);
-    if (!key) return;
+void SaveWindowSettings(SettingsKey& key, const QWidget& window) {
     for (const StoredValue& v : kMainWindowValues) {
         std::int32_t value = 0;
         switch (v.kind) {
@@ -77,9 +72,8 @@ void SaveWindowSettings(SettingsStore& store, const QWidget& window) {
             }
             case StoredKind::Colour: value = Find<ColorSwatch>(window, v.name)->Color().value; break;
         }
-        key->WriteInteger(v.name, value);
+        key.WriteInteger(v.name, value);
     }
-    key->Close();
 }
 
 }  // namespace orbasel

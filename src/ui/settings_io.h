@@ -9,7 +9,7 @@ class QWidget;
 
 namespace orbasel {
 
-class SettingsStore;
+class SettingsKey;
 
 enum class StoredKind { CheckBox, Number, Colour };
 
@@ -29,13 +29,13 @@ struct SettingsLoadHooks {
 
 // Reads each value that exists into the control of that name under window: a check box is checked
 // by any non-zero value, a number is pulled into its field's range, a swatch takes the colour and
-// keeps its font colour. Nothing when the key cannot be opened. A value of another type throws
-// SettingsError; the values before it stay applied.
-void LoadWindowSettings(SettingsStore& store, QWidget& window, const SettingsLoadHooks& hooks);
+// keeps its font colour. A value of another type throws SettingsError; the values before it stay
+// applied.
+void LoadWindowSettings(const SettingsKey& key, QWidget& window, const SettingsLoadHooks& hooks);
 
 // Writes every value, changed or not. A number field writes the number its text shows, even
-// outside its range, and its minimum when the text is no number. Nothing when the key cannot be
-// created; a value that cannot be stored throws SettingsError.
-void SaveWindowSettings(SettingsStore& store, const QWidget& window);
+// outside its range, and its minimum when the text is no number. Nothing reaches the disk before
+// the key is closed.
+void SaveWindowSettings(SettingsKey& key, const QWidget& window);
 
 }  // namespace orbasel
