@@ -79,6 +79,8 @@ std::string PictureExtensionList() {
     return list;
 }
 
+bool HasPictureExtension(std::string_view file_name) { return detail::FindPictureFormat(file_name) != nullptr; }
+
 bool NeedsGuiApplication(std::string_view file_name) {
     const detail::PictureFormat* format = detail::FindPictureFormat(file_name);
     return format != nullptr && format->needs_gui_application;

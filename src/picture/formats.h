@@ -14,6 +14,9 @@ std::string PictureDialogFilter();
 // "bmp, jpg, jpeg, ico, emf, wmf"
 std::string PictureExtensionList();
 
+// Whether the file's extension is one of a readable picture format (in any case).
+bool HasPictureExtension(std::string_view file_name);
+
 // Whether reading this file needs the Qt Gui application (metafile text needs its fonts).
 bool NeedsGuiApplication(std::string_view file_name);
 

@@ -57,6 +57,15 @@ QFont ColorListFont(const QFont& list_font) {
     return font;
 }
 
+const QFont& ColorItemDelegate::RowFont(const QFont& list_font) const {
+    if (!made_ || list_font != list_font_) {
+        list_font_ = list_font;
+        row_font_ = ColorListFont(list_font);
+        made_ = true;
+    }
+    return row_font_;
+}
+
 void ColorItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     if (!index.isValid()) return;
     const TColor c{index.data(kColorRole).toInt()};
@@ -67,7 +76,7 @@ void ColorItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setRenderHint(QPainter::TextAntialiasing, false);
     painter->fillRect(r, ToQColor(c));
     painter->setPen(text);
-    painter->setFont(ColorListFont(option.font));
+    painter->setFont(RowFont(option.font));
     painter->drawText(r.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                       index.data(Qt::DisplayRole).toString());
     if (option.state & QStyle::State_HasFocus) {

@@ -46,6 +46,12 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    // ColorListFont of the list's font, made once rather than for every row painted.
+    const QFont& RowFont(const QFont& list_font) const;
+    mutable QFont list_font_, row_font_;
+    mutable bool made_ = false;
 };
 
 }  // namespace orbasel

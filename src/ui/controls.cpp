@@ -51,6 +51,12 @@ void ColorSwatch::mouseReleaseEvent(QMouseEvent* event) {
 
 namespace {
 
+// A whole number as typed, sign included.
+bool IsWholeNumber(const QString& trimmed) {
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    return digits.match(trimmed).hasMatch();
+}
+
 // The typed number pulled into [min, max]; text that is not a number gives min. Digits beyond
 // what an int holds still mean "above the range".
 int PulledValue(const QString& text, int min, int max) {
@@ -58,8 +64,7 @@ int PulledValue(const QString& text, int min, int max) {
     bool ok = false;
     const qlonglong typed = t.toLongLong(&ok);
     if (ok) return static_cast<int>(std::clamp<qlonglong>(typed, min, max));
-    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
-    if (digits.match(t).hasMatch()) return t.startsWith(QLatin1Char('-')) ? min : max;
+    if (IsWholeNumber(t)) return t.startsWith(QLatin1Char('-')) ? min : max;
     return min;
 }
 
@@ -97,8 +102,7 @@ int SpinEdit::CurrentValue() {
 QValidator::State SpinEdit::validate(QString& input, int&) const {
     const QString t = input.trimmed();
     if (t.isEmpty() || t == QLatin1String("-") || t == QLatin1String("+")) return QValidator::Intermediate;
-    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!digits.match(t).hasMatch()) return QValidator::Invalid;
+    if (!IsWholeNumber(t)) return QValidator::Invalid;
     bool ok = false;
     const qlonglong typed = t.toLongLong(&ok);
     // Outside the range is still typing, not a wrong key: the bound is applied when the field is left.

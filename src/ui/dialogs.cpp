@@ -1,5 +1,7 @@
 #include "ui/dialogs.h"
 
+#include <memory>
+
 #include <QAbstractItemView>
 #include <QColorDialog>
 #include <QComboBox>
@@ -106,7 +108,11 @@ std::unique_ptr<QFileDialog> BuildFileDialog(QWidget* parent, const FileDialogSp
         // the keyboard, typed or completed in the name field.
         const PictureOptions options = ScreenPictureOptions(parent);
         QFileDialog* d = dialog.get();
-        const auto show = [preview, options](const QString& path) {
+        // A click in the list also fills the name field: the picture is read once for both.
+        const auto shown = std::make_shared<QString>();
+        const auto show = [preview, options, shown](const QString& path) {
+            if (path == *shown) return;
+            *shown = path;
             const QFileInfo info(path);
             preview->setPixmap(!path.isEmpty() && info.isFile() ? PicturePreview(info.absoluteFilePath(), preview->size(), options)
                                                                 : QPixmap());

@@ -23,7 +23,7 @@ struct FileDialogSpec {
     QString filter;          // "text|pattern;pattern|text|pattern" pairs; the first pair is preselected
     QString default_suffix;  // without the dot
     QString initial_file;    // name chosen at the previous use, or empty
-    QString initial_folder;  // where the dialog starts when it has not been used in this run, or empty
+    QString initial_folder;  // where the dialog starts; empty: where it was left in this run
     bool preview = false;    // show the selected picture beside the file list
 };
 
@@ -67,7 +67,8 @@ public:
     std::optional<TColor> SystemColor(QWidget* parent, TColor initial) override;
 
 private:
-    // Each file dialog comes back in the size and the folder it was left in, for as long as the program runs.
+    // Each file dialog comes back in the size it was left in, and in its folder unless the caller
+    // names one, for as long as the program runs.
     struct Remembered {
         QSize size;
         QString folder;

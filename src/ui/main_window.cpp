@@ -41,12 +41,6 @@ namespace orbasel {
 
 namespace {
 
-bool HasPictureExtension(const QString& file) {
-    static const QStringList extensions =
-        QString::fromStdString(PictureExtensionList()).split(QStringLiteral(", "));
-    return extensions.contains(QFileInfo(file).suffix().toLower());
-}
-
 // One dropped file is opened whatever it is, as if chosen in the dialog; of several, or of a
 // folder's files in name order, the first picture file.
 QString DroppedPicture(const QMimeData& data) {
@@ -58,8 +52,8 @@ QString DroppedPicture(const QMimeData& data) {
         const QFileInfo info(file);
         if (info.isDir()) {
             for (const QFileInfo& entry : QDir(file).entryInfoList(QDir::Files, QDir::Name))
-                if (HasPictureExtension(entry.fileName())) return entry.absoluteFilePath();
-        } else if (HasPictureExtension(file)) {
+                if (HasPictureExtension(entry.fileName().toStdString())) return entry.absoluteFilePath();
+        } else if (HasPictureExtension(file.toStdString())) {
             return file;
         }
     }
@@ -354,16 +348,24 @@ bool TMainForm::ColorSelect(ColorSwatch* swatch) {
     return true;
 }
 
+// The settings key is read once and written in one step, the window's values before the colour
+// dialog's.
 void TMainForm::LoadSettings() {
-    LoadWindowSettings(settings_, *this,
+    const std::unique_ptr<SettingsKey> key = settings_.OpenKeyReadOnly(kSettingsKeyPath);
+    if (!key) return;
+    LoadWindowSettings(*key, *this,
                        {[this] { PanelOf<MiscPanel>().ProgressPanelClick(); },
                         [this] { PanelOf<AntiLinePanel>().RefreshDoneMark(); }});
-    color_form_->LoadColorSlots(settings_);
+    color_form_->LoadColorSlots(*key);
+    key->Close();
 }
 
 void TMainForm::SaveSettings() {
-    SaveWindowSettings(settings_, *this);
-    color_form_->SaveColorSlots(settings_);
+    const std::unique_ptr<SettingsKey> key = settings_.CreateKey(kSettingsKeyPath);
+    if (!key) return;
+    SaveWindowSettings(*key, *this);
+    color_form_->SaveColorSlots(*key);
+    key->Close();
 }
 
 void TMainForm::ToolsClick(std::size_t tool) {

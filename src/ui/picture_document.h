@@ -56,7 +56,6 @@ public:
     void RestoreFromReference();  // a marking removed: the picture becomes bmp_reference again
     // A marking is about to write its view over the picture; RestoreFromReference ends it.
     void NoteMarked() noexcept { marked_ = true; }
-    bool Marked() const noexcept { return marked_; }
     void ClearFrame();            // the frame black again, ticks gone; nothing on an empty frame
     void ReleaseReference();      // the window closes
 

@@ -104,7 +104,6 @@ bool UndoHistory::RecordEdit(const TBitmap32& before, const TBitmap32& after) {
 
 void UndoHistory::RecordReplace(TBitmap32&& replaced) {
     Step step;
-    step.replace = true;
     step.picture = std::make_unique<TBitmap32>();
     step.picture->TakeFrom(replaced);
     Push(std::move(step));
@@ -148,10 +147,8 @@ void UndoHistory::ApplyEdit(const Step& step, TBitmap32& picture) noexcept {
     }
 }
 
-bool UndoHistory::Undo(TBitmap32& picture) {
-    if (!CanUndo()) return false;
-    Step& step = steps_[--done_];
-    if (!step.replace) {
+bool UndoHistory::Apply(Step& step, TBitmap32& picture) noexcept {
+    if (!step.Replaces()) {
         ApplyEdit(step, picture);
         return false;
     }
@@ -159,16 +156,9 @@ bool UndoHistory::Undo(TBitmap32& picture) {
     return true;
 }
 
-bool UndoHistory::Redo(TBitmap32& picture) {
-    if (!CanRedo()) return false;
-    Step& step = steps_[done_++];
-    if (!step.replace) {
-        ApplyEdit(step, picture);
-        return false;
-    }
-    SwapPicture(step, picture);
-    return true;
-}
+bool UndoHistory::Undo(TBitmap32& picture) { return CanUndo() && Apply(steps_[--done_], picture); }
+
+bool UndoHistory::Redo(TBitmap32& picture) { return CanRedo() && Apply(steps_[done_++], picture); }
 
 void UndoHistory::Clear() noexcept {
     steps_.clear();

@@ -47,12 +47,14 @@ private:
         std::vector<std::uint32_t> deltas;
         // An open: the other picture of the two.
         std::unique_ptr<TBitmap32> picture;
-        bool replace = false;
+        bool Replaces() const noexcept { return picture != nullptr; }
         std::size_t Bytes() const noexcept;
     };
 
     static void ApplyEdit(const Step& step, TBitmap32& picture) noexcept;
     void SwapPicture(Step& step, TBitmap32& picture) noexcept;
+    // An edit's XOR is its own inverse and an open swaps: both ways are the same. True for an open.
+    bool Apply(Step& step, TBitmap32& picture) noexcept;
     void Push(Step&& step);
 
     std::deque<Step> steps_;
