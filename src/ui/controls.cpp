@@ -20,6 +20,7 @@ ColorSwatch::ColorSwatch(QWidget* parent) : QFrame(parent) {
 void ColorSwatch::SetColor(TColor color) {
     color_ = color;
     update();
+    emit ColorChanged();
 }
 
 void ColorSwatch::SetCaption(const QString& caption) {

@@ -21,6 +21,8 @@ public:
 
 signals:
     void Clicked();
+    // Whenever SetColor runs, chosen or loaded: what depends on the colour follows it.
+    void ColorChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -344,7 +344,6 @@ bool TMainForm::ColorSelect(ColorSwatch* swatch) {
     const TColor chosen = color_form_->SelectedColor();
     swatch->SetColor(chosen);
     swatch->SetFontColor(ToQColor(ContrastColor(chosen)));
-    if (swatch->objectName() == QLatin1String("ColorAntiLine")) PanelOf<AntiLinePanel>().RefreshDoneMark();
     return true;
 }
 
@@ -353,9 +352,7 @@ bool TMainForm::ColorSelect(ColorSwatch* swatch) {
 void TMainForm::LoadSettings() {
     const std::unique_ptr<SettingsKey> key = settings_.OpenKeyReadOnly(kSettingsKeyPath);
     if (!key) return;
-    LoadWindowSettings(*key, *this,
-                       {[this] { PanelOf<MiscPanel>().ProgressPanelClick(); },
-                        [this] { PanelOf<AntiLinePanel>().RefreshDoneMark(); }});
+    LoadWindowSettings(*key, *this, {[this] { PanelOf<MiscPanel>().ProgressPanelClick(); }});
     color_form_->LoadColorSlots(*key);
     key->Close();
 }

@@ -51,7 +51,6 @@ void LoadWindowSettings(const SettingsKey& key, QWidget& window, const SettingsL
             }
             case StoredKind::Colour:
                 Find<ColorSwatch>(window, v.name)->SetColor(TColor{value});
-                if (std::string_view(v.name) == "ColorAntiLine" && hooks.anti_line_loaded) hooks.anti_line_loaded();
                 break;
         }
     }

@@ -24,7 +24,6 @@ std::span<const StoredValue> MainWindowValues();
 // What follows loading a value beyond setting the control.
 struct SettingsLoadHooks {
     std::function<void()> progress_panel_loaded;  // the check box's click reaction
-    std::function<void()> anti_line_loaded;       // the done mark of the line colour
 };
 
 // Reads each value that exists into the control of that name under window: a check box is checked

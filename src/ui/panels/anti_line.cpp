@@ -69,6 +69,7 @@ AntiLinePanel::AntiLinePanel(Workspace& ws, QWidget* parent) : ws_(ws) {
     ws.On(w_.AutoBtnA, &QPushButton::clicked, [this] { AutoBtnClick(AntiLineAuto::A); });
     ws.On(w_.AutoBtnB, &QPushButton::clicked, [this] { AutoBtnClick(AntiLineAuto::B); });
     ws.ConnectSwatch(w_.ColorAntiLine);
+    ws.On(w_.ColorAntiLine, &ColorSwatch::ColorChanged, [this] { RefreshDoneMark(); });
 }
 
 TColor AntiLinePanel::LineColour() const { return w_.ColorAntiLine->Color(); }
