@@ -494,8 +494,6 @@ Arg ReadArg(const std::string& option, const ArgSpec& spec, const std::string& t
     return arg;
 }
 
-bool IsOption(const std::string& word) { return word.rfind("--", 0) == 0; }
-
 // Reads the step whose option is words[i - 1]; i ends after its arguments.
 void ReadStep(const std::vector<std::string>& words, std::size_t& i, Plan& plan) {
     const std::string& option = words[i - 1];
@@ -507,7 +505,7 @@ void ReadStep(const std::vector<std::string>& words, std::size_t& i, Plan& plan)
     StepArgs step_args;
     for (std::size_t k = 0; k < step->args.size() && step->args[k].kind != ArgKind::None; ++k) {
         const ArgSpec& spec = step->args[k];
-        if (i >= words.size() || IsOption(words[i])) throw UsageError(option + ": " + spec.What() + " fehlt");
+        if (i >= words.size() || words[i].starts_with("--")) throw UsageError(option + ": " + spec.What() + " fehlt");
         step_args[k] = ReadArg(option, spec, words[i++]);
         if (spec.kind == ArgKind::Target && step_args[k].text != "-") plan.tables.push_back({option, step_args[k].text});
         if (spec.kind == ArgKind::Picture) plan.seconds.push_back(step_args[k].text);
@@ -621,7 +619,7 @@ Plan Parse(const std::vector<std::string>& args) {
 
     if (plan.chapter) {
         for (std::size_t i = 0; i < words.size();) {
-            if (IsOption(words[i])) {
+            if (words[i].starts_with("--")) {
                 ++i;
                 ReadStep(words, i, plan);
             } else {
@@ -644,13 +642,13 @@ Plan Parse(const std::vector<std::string>& args) {
 
     if (jobs_given) throw UsageError("--jobs gilt nur mit --output-dir");
     if (words.empty()) throw UsageError("EINGABE und AUSGABE fehlen");
-    if (IsOption(words.front())) throw UsageError("EINGABE fehlt vor " + words.front());
+    if (words.front().starts_with("--")) throw UsageError("EINGABE fehlt vor " + words.front());
     plan.inputs.push_back(words.front());
 
     std::size_t i = 1;
     while (i < words.size()) {
         const std::string& word = words[i++];
-        if (!IsOption(word)) {
+        if (!word.starts_with("--")) {
             if (i != words.size()) throw UsageError("unerwartetes Argument \"" + word + "\" vor dem Ende");
             plan.output = word;
             break;
