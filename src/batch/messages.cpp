@@ -39,7 +39,6 @@ std::string ReaderText(const std::string& path, std::string text) {
         return std::string(rest);
     }
     if (const std::string named = path + ": "; text.starts_with(named)) text.erase(0, named.size());
-    if (text.find("allocate") != std::string::npos) return kOutOfMemory;
 
     return text;
 }
@@ -74,6 +73,7 @@ std::string ErrnoReason(int error_number, const std::string& path) {
 
 std::string ReadReason(const std::string& path, const std::exception& error) {
     if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return kOutOfMemory;
+    if (dynamic_cast<const BitmapAllocError*>(&error) != nullptr) return kOutOfMemory;
     return ReaderText(path, error.what());
 }
 
