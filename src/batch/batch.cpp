@@ -247,6 +247,22 @@ Step MarkStep(const StepArgs& a) {
     };
 }
 
+// A step's text file: "-" is standard output; a file is replaced whole or not at all.
+void WriteText(const std::string& file, const std::string& text, std::ostream& out) {
+    if (file == "-") {
+        out << text << std::flush;
+        if (!out) throw batch::Failure("Standardausgabe", "Schreiben fehlgeschlagen");
+        return;
+    }
+    try {
+        AtomicFile target(file);
+        target.Write(text);
+        target.Commit();
+    } catch (const std::exception& e) {
+        throw batch::Failure(file, batch::WriteReason(file, e));
+    }
+}
+
 Step ColourTableStep(const StepArgs& a) {
     const std::string file = a[0].text;
     return [=](TBitmap32& p, StepContext& c) {
@@ -255,19 +271,7 @@ Step ColourTableStep(const StepArgs& a) {
             ProgressFrame frame(c.progress, "Farbtabelle", p.Height());
             AnalyzeColors(p, list, frame);
         }
-        const std::string text = ColourTableText(c.input, list);
-        if (file == "-") {
-            c.out << text << std::flush;
-            if (!c.out) throw batch::Failure("Standardausgabe", "Schreiben fehlgeschlagen");
-            return;
-        }
-        try {
-            AtomicFile table(file);
-            table.Write(text);
-            table.Commit();
-        } catch (const std::exception& e) {
-            throw batch::Failure(file, batch::WriteReason(file, e));
-        }
+        WriteText(file, ColourTableText(c.input, list), c.out);
     };
 }
 
@@ -288,18 +292,7 @@ Step ClosuresStep(const StepArgs& a) {
         for (const Closure& k : c.closures)
             text += std::to_string(k.x0) + "\t" + std::to_string(k.y0) + "\t" + std::to_string(k.x1) + "\t" +
                     std::to_string(k.y1) + "\t" + std::to_string(k.width) + "\n";
-        if (file == "-") {
-            c.out << text << std::flush;
-            if (!c.out) throw batch::Failure("Standardausgabe", "Schreiben fehlgeschlagen");
-            return;
-        }
-        try {
-            AtomicFile list(file);
-            list.Write(text);
-            list.Commit();
-        } catch (const std::exception& e) {
-            throw batch::Failure(file, batch::WriteReason(file, e));
-        }
+        WriteText(file, text, c.out);
     };
 }
 
