@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -441,24 +442,33 @@ bool ReadColour(const std::string& text, TColor& colour) {
     return ParseHexColor(text, colour);
 }
 
+// The whole text as an int, or nothing when any of it is not part of the number.
+std::optional<int> ReadWholeNumber(const std::string& text) {
+    std::size_t used = 0;
+    int number = 0;
+    try {
+        number = std::stoi(text, &used);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (used != text.size()) return std::nullopt;
+    return number;
+}
+
 Arg ReadArg(const std::string& option, const ArgSpec& spec, const std::string& text) {
     Arg arg;
     arg.text = text;
     switch (spec.kind) {
-        case ArgKind::Threshold: {
-            std::size_t used = 0;
-            arg.number = -1;
-            try { arg.number = std::stoi(text, &used); } catch (const std::exception&) { used = 0; }
-            if (used != text.size() || arg.number < 0 || arg.number > 255)
-                throw UsageError(option + ": " + spec.What() + " \"" + text + "\" liegt nicht in 0..255");
-            break;
-        }
+        case ArgKind::Threshold:
         case ArgKind::GapWidth: {
-            std::size_t used = 0;
-            arg.number = -1;
-            try { arg.number = std::stoi(text, &used); } catch (const std::exception&) { used = 0; }
-            if (used != text.size() || arg.number < kFlattenGapMin || arg.number > kFlattenGapMax)
-                throw UsageError(option + ": " + spec.What() + " \"" + text + "\" liegt nicht in 1..32");
+            const bool gap = spec.kind == ArgKind::GapWidth;
+            const int low = gap ? kFlattenGapMin : 0;
+            const int high = gap ? kFlattenGapMax : 255;
+            const std::optional<int> number = ReadWholeNumber(text);
+            if (!number || *number < low || *number > high)
+                throw UsageError(option + ": " + spec.What() + " \"" + text + "\" liegt nicht in " +
+                                 std::to_string(low) + ".." + std::to_string(high));
+            arg.number = *number;
             break;
         }
         case ArgKind::Colour:
@@ -576,11 +586,9 @@ void CheckTargets(const Plan& plan) {
 }
 
 int ReadJobs(const std::string& text) {
-    std::size_t used = 0;
-    int n = 0;
-    try { n = std::stoi(text, &used); } catch (const std::exception&) { used = 0; }
-    if (used != text.size() || n < 1) throw UsageError("--jobs: \"" + text + "\" ist keine Zahl ab 1");
-    return n;
+    const std::optional<int> n = ReadWholeNumber(text);
+    if (!n || *n < 1) throw UsageError("--jobs: \"" + text + "\" ist keine Zahl ab 1");
+    return *n;
 }
 
 Plan Parse(const std::vector<std::string>& args) {
