@@ -9,18 +9,12 @@
 #include <string_view>
 
 #include "fileio/atomic_file.h"
+#include "fileio/folder.h"
 #include "picture/picture_file.h"
 
 namespace orbasel::batch {
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
 
 bool IsFolder(const std::string& path) {
     struct stat st {};
