@@ -704,7 +704,12 @@ int RunChapter(const Plan& plan, std::ostream& out, Reporter& report) {
         }
     };
     std::vector<std::thread> threads;
-    for (std::size_t k = 1; k < workers; ++k) threads.emplace_back(work);
+    try {
+        threads.reserve(workers);
+        for (std::size_t k = 1; k < workers; ++k) threads.emplace_back(work);
+    } catch (const std::exception&) {
+        // No more threads (or room for them) to be had: the ones running and this one share the files.
+    }
     work();
     for (std::thread& t : threads) t.join();
     report.End();
