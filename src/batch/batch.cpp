@@ -635,8 +635,13 @@ Plan Parse(const std::vector<std::string>& args) {
                 throw UsageError("--closures geht nicht mit --output-dir: jede Datei schriebe dieselbe Liste");
         }
         struct stat st {};
-        if (plan.output_dir.empty() || stat(plan.output_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            throw UsageError("--output-dir: Ordner \"" + plan.output_dir + "\" nicht gefunden");
+        const std::string named = "--output-dir: Ordner \"" + plan.output_dir + "\"";
+        if (plan.output_dir.empty() || stat(plan.output_dir.c_str(), &st) != 0) {
+            const int e = plan.output_dir.empty() ? ENOENT : errno;
+            if (e == ENOENT || e == ENOTDIR) throw UsageError(named + " nicht gefunden");
+            throw UsageError(named + ": " + batch::ErrnoReason(e, plan.output_dir));
+        }
+        if (!S_ISDIR(st.st_mode)) throw UsageError("--output-dir: \"" + plan.output_dir + "\" ist kein Ordner");
         CheckTargets(plan);
         return plan;
     }
