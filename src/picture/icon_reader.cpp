@@ -130,7 +130,9 @@ IconImage DecodeDib(Bytes image, const PictureOptions& options) {
 // the stated size within the cap, before the reader sees it.
 void CheckPngChunks(Bytes image, const PictureOptions& options) {
     const ByteReader reader(image);
-    const auto is = [](Bytes chunk, std::string_view type) { return std::equal(type.begin(), type.end(), chunk.begin() + 4); };
+    const auto is = [](Bytes chunk, std::string_view type) {
+        return std::equal(type.begin(), type.end(), chunk.begin() + 4);
+    };
     std::size_t at = 8;
     for (bool first = true;; first = false) {
         Bytes chunk;  // length, type, data and check sum
@@ -142,7 +144,8 @@ void CheckPngChunks(Bytes image, const PictureOptions& options) {
         if (first) {
             if (!is(chunk, "IHDR") || chunk.size() < 20) throw PictureError("PNG-Symbolbild nicht lesbar");
             const ByteReader header(chunk);
-            if (std::uint64_t{header.U32BE(8)} * header.U32BE(12) > options.max_pixels) throw PictureError("Symbol zu groß");
+            if (std::uint64_t{header.U32BE(8)} * header.U32BE(12) > options.max_pixels)
+                throw PictureError("Symbol zu groß");
         }
         if (is(chunk, "IEND")) return;
         at += chunk.size();
