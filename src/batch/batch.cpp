@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -247,6 +248,22 @@ Step MarkStep(const StepArgs& a) {
     };
 }
 
+// A step's text file: "-" is standard output; a file is replaced whole or not at all.
+void WriteText(const std::string& file, const std::string& text, std::ostream& out) {
+    if (file == "-") {
+        out << text << std::flush;
+        if (!out) throw batch::Failure("Standardausgabe", "Schreiben fehlgeschlagen");
+        return;
+    }
+    try {
+        AtomicFile target(file);
+        target.Write(text);
+        target.Commit();
+    } catch (const std::exception& e) {
+        throw batch::Failure(file, batch::WriteReason(file, e));
+    }
+}
+
 Step ColourTableStep(const StepArgs& a) {
     const std::string file = a[0].text;
     return [=](TBitmap32& p, StepContext& c) {
@@ -255,19 +272,7 @@ Step ColourTableStep(const StepArgs& a) {
             ProgressFrame frame(c.progress, "Farbtabelle", p.Height());
             AnalyzeColors(p, list, frame);
         }
-        const std::string text = ColourTableText(c.input, list);
-        if (file == "-") {
-            c.out << text << std::flush;
-            if (!c.out) throw batch::Failure("Standardausgabe", "Schreiben fehlgeschlagen");
-            return;
-        }
-        try {
-            AtomicFile table(file);
-            table.Write(text);
-            table.Commit();
-        } catch (const std::exception& e) {
-            throw batch::Failure(file, batch::WriteReason(file, e));
-        }
+        WriteText(file, ColourTableText(c.input, list), c.out);
     };
 }
 
@@ -288,18 +293,7 @@ Step ClosuresStep(const StepArgs& a) {
         for (const Closure& k : c.closures)
             text += std::to_string(k.x0) + "\t" + std::to_string(k.y0) + "\t" + std::to_string(k.x1) + "\t" +
                     std::to_string(k.y1) + "\t" + std::to_string(k.width) + "\n";
-        if (file == "-") {
-            c.out << text << std::flush;
-            if (!c.out) throw batch::Failure("Standardausgabe", "Schreiben fehlgeschlagen");
-            return;
-        }
-        try {
-            AtomicFile list(file);
-            list.Write(text);
-            list.Commit();
-        } catch (const std::exception& e) {
-            throw batch::Failure(file, batch::WriteReason(file, e));
-        }
+        WriteText(file, text, c.out);
     };
 }
 
@@ -448,24 +442,33 @@ bool ReadColour(const std::string& text, TColor& colour) {
     return ParseHexColor(text, colour);
 }
 
+// The whole text as an int, or nothing when any of it is not part of the number.
+std::optional<int> ReadWholeNumber(const std::string& text) {
+    std::size_t used = 0;
+    int number = 0;
+    try {
+        number = std::stoi(text, &used);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (used != text.size()) return std::nullopt;
+    return number;
+}
+
 Arg ReadArg(const std::string& option, const ArgSpec& spec, const std::string& text) {
     Arg arg;
     arg.text = text;
     switch (spec.kind) {
-        case ArgKind::Threshold: {
-            std::size_t used = 0;
-            arg.number = -1;
-            try { arg.number = std::stoi(text, &used); } catch (const std::exception&) { used = 0; }
-            if (used != text.size() || arg.number < 0 || arg.number > 255)
-                throw UsageError(option + ": " + spec.What() + " \"" + text + "\" liegt nicht in 0..255");
-            break;
-        }
+        case ArgKind::Threshold:
         case ArgKind::GapWidth: {
-            std::size_t used = 0;
-            arg.number = -1;
-            try { arg.number = std::stoi(text, &used); } catch (const std::exception&) { used = 0; }
-            if (used != text.size() || arg.number < kFlattenGapMin || arg.number > kFlattenGapMax)
-                throw UsageError(option + ": " + spec.What() + " \"" + text + "\" liegt nicht in 1..32");
+            const bool gap = spec.kind == ArgKind::GapWidth;
+            const int low = gap ? kFlattenGapMin : 0;
+            const int high = gap ? kFlattenGapMax : 255;
+            const std::optional<int> number = ReadWholeNumber(text);
+            if (!number || *number < low || *number > high)
+                throw UsageError(option + ": " + spec.What() + " \"" + text + "\" liegt nicht in " +
+                                 std::to_string(low) + ".." + std::to_string(high));
+            arg.number = *number;
             break;
         }
         case ArgKind::Colour:
@@ -494,8 +497,6 @@ Arg ReadArg(const std::string& option, const ArgSpec& spec, const std::string& t
     return arg;
 }
 
-bool IsOption(const std::string& word) { return word.rfind("--", 0) == 0; }
-
 // Reads the step whose option is words[i - 1]; i ends after its arguments.
 void ReadStep(const std::vector<std::string>& words, std::size_t& i, Plan& plan) {
     const std::string& option = words[i - 1];
@@ -507,7 +508,7 @@ void ReadStep(const std::vector<std::string>& words, std::size_t& i, Plan& plan)
     StepArgs step_args;
     for (std::size_t k = 0; k < step->args.size() && step->args[k].kind != ArgKind::None; ++k) {
         const ArgSpec& spec = step->args[k];
-        if (i >= words.size() || IsOption(words[i])) throw UsageError(option + ": " + spec.What() + " fehlt");
+        if (i >= words.size() || words[i].starts_with("--")) throw UsageError(option + ": " + spec.What() + " fehlt");
         step_args[k] = ReadArg(option, spec, words[i++]);
         if (spec.kind == ArgKind::Target && step_args[k].text != "-") plan.tables.push_back({option, step_args[k].text});
         if (spec.kind == ArgKind::Picture) plan.seconds.push_back(step_args[k].text);
@@ -585,11 +586,9 @@ void CheckTargets(const Plan& plan) {
 }
 
 int ReadJobs(const std::string& text) {
-    std::size_t used = 0;
-    int n = 0;
-    try { n = std::stoi(text, &used); } catch (const std::exception&) { used = 0; }
-    if (used != text.size() || n < 1) throw UsageError("--jobs: \"" + text + "\" ist keine Zahl ab 1");
-    return n;
+    const std::optional<int> n = ReadWholeNumber(text);
+    if (!n || *n < 1) throw UsageError("--jobs: \"" + text + "\" ist keine Zahl ab 1");
+    return *n;
 }
 
 Plan Parse(const std::vector<std::string>& args) {
@@ -621,7 +620,7 @@ Plan Parse(const std::vector<std::string>& args) {
 
     if (plan.chapter) {
         for (std::size_t i = 0; i < words.size();) {
-            if (IsOption(words[i])) {
+            if (words[i].starts_with("--")) {
                 ++i;
                 ReadStep(words, i, plan);
             } else {
@@ -636,21 +635,26 @@ Plan Parse(const std::vector<std::string>& args) {
                 throw UsageError("--closures geht nicht mit --output-dir: jede Datei schriebe dieselbe Liste");
         }
         struct stat st {};
-        if (plan.output_dir.empty() || stat(plan.output_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            throw UsageError("--output-dir: Ordner \"" + plan.output_dir + "\" nicht gefunden");
+        const std::string named = "--output-dir: Ordner \"" + plan.output_dir + "\"";
+        if (plan.output_dir.empty() || stat(plan.output_dir.c_str(), &st) != 0) {
+            const int e = plan.output_dir.empty() ? ENOENT : errno;
+            if (e == ENOENT || e == ENOTDIR) throw UsageError(named + " nicht gefunden");
+            throw UsageError(named + ": " + batch::ErrnoReason(e, plan.output_dir));
+        }
+        if (!S_ISDIR(st.st_mode)) throw UsageError("--output-dir: \"" + plan.output_dir + "\" ist kein Ordner");
         CheckTargets(plan);
         return plan;
     }
 
     if (jobs_given) throw UsageError("--jobs gilt nur mit --output-dir");
     if (words.empty()) throw UsageError("EINGABE und AUSGABE fehlen");
-    if (IsOption(words.front())) throw UsageError("EINGABE fehlt vor " + words.front());
+    if (words.front().starts_with("--")) throw UsageError("EINGABE fehlt vor " + words.front());
     plan.inputs.push_back(words.front());
 
     std::size_t i = 1;
     while (i < words.size()) {
         const std::string& word = words[i++];
-        if (!IsOption(word)) {
+        if (!word.starts_with("--")) {
             if (i != words.size()) throw UsageError("unerwartetes Argument \"" + word + "\" vor dem Ende");
             plan.output = word;
             break;
@@ -705,7 +709,12 @@ int RunChapter(const Plan& plan, std::ostream& out, Reporter& report) {
         }
     };
     std::vector<std::thread> threads;
-    for (std::size_t k = 1; k < workers; ++k) threads.emplace_back(work);
+    try {
+        threads.reserve(workers);
+        for (std::size_t k = 1; k < workers; ++k) threads.emplace_back(work);
+    } catch (const std::exception&) {
+        // No more threads (or room for them) to be had: the ones running and this one share the files.
+    }
     work();
     for (std::thread& t : threads) t.join();
     report.End();

@@ -9,42 +9,30 @@
 #include <string_view>
 
 #include "fileio/atomic_file.h"
+#include "fileio/folder.h"
 #include "picture/picture_file.h"
 
 namespace orbasel::batch {
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 bool IsFolder(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 // What a reader says after the file's name, in the words of this tool.
 std::string ReaderText(const std::string& path, std::string text) {
     // The readers give their reasons in German; lack of memory is named as everywhere.
     if (text.find("nicht genügend Arbeitsspeicher") != std::string::npos) return kOutOfMemory;
-    if (const std::string named = "Datei " + path + " "; StartsWith(text, named)) {
-        const std::string rest = text.substr(named.size());
-        if (StartsWith(rest, "kann nicht geöffnet werden")) return "Datei kann nicht geöffnet werden";
-        if (StartsWith(rest, "ist keine lesbare Datei")) return "Keine lesbare Datei";
-        if (StartsWith(rest, "ist zu groß für den Speicher")) return kOutOfMemory;
-        if (rest.find("kürzer") != std::string::npos) return "Datei wurde beim Lesen kürzer";
-        if (StartsWith(rest, "kann nicht gelesen werden")) return "Datei kann nicht gelesen werden";
-        return rest;
+    if (const std::string named = "Datei " + path + " "; text.starts_with(named)) {
+        const std::string_view rest = std::string_view(text).substr(named.size());
+        if (rest.starts_with("kann nicht geöffnet werden")) return "Datei kann nicht geöffnet werden";
+        if (rest.find("kürzer") != std::string_view::npos) return "Datei wurde beim Lesen kürzer";
+        if (rest.starts_with("kann nicht gelesen werden")) return "Datei kann nicht gelesen werden";
+        return std::string(rest);
     }
-    if (const std::string named = path + ": "; StartsWith(text, named)) text.erase(0, named.size());
-    if (text == "std::bad_alloc" || text.find("allocate") != std::string::npos) return kOutOfMemory;
-    if (text == "read past the end of the data") return "Datei ist abgeschnitten";
+    if (const std::string named = path + ": "; text.starts_with(named)) text.erase(0, named.size());
 
     return text;
 }
@@ -79,6 +67,7 @@ std::string ErrnoReason(int error_number, const std::string& path) {
 
 std::string ReadReason(const std::string& path, const std::exception& error) {
     if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return kOutOfMemory;
+    if (dynamic_cast<const BitmapAllocError*>(&error) != nullptr) return kOutOfMemory;
     return ReaderText(path, error.what());
 }
 

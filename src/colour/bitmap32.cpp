@@ -25,7 +25,7 @@ void TBitmap32::SetSize(int w, int h) {
         // Left undefined: every caller fills it. A failure must come back as null, not as an exception.
         if (count <= static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(TColor32))
             storage = static_cast<TColor32*>(AllocateLarge(count * sizeof(TColor32)));
-        if (storage == nullptr) throw std::runtime_error("Can't allocate the DIB handle");
+        if (storage == nullptr) throw BitmapAllocError();
         pixels_.reset(storage);
     }
     width_ = static_cast<std::size_t>(w);

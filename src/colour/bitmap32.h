@@ -4,10 +4,17 @@
 
 #include <cstddef>
 #include <memory>
+#include <stdexcept>
 
 #include "colour/colour.h"
 
 namespace orbasel {
+
+// A buffer's storage could not be had. The text is the one the platform's buffers have always given.
+class BitmapAllocError : public std::runtime_error {
+public:
+    BitmapAllocError() : std::runtime_error("Can't allocate the DIB handle") {}
+};
 
 struct TRect {
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -34,8 +41,7 @@ public:
     TColor32 OuterColor() const noexcept { return outer_; }
 
     // Same size: pixels stay. Another size: the pixels are undefined.
-    // Throws std::runtime_error("Can't allocate the DIB handle") and leaves the buffer empty
-    // when the storage cannot be had.
+    // Throws BitmapAllocError and leaves the buffer empty when the storage cannot be had.
     void SetSize(int w, int h);
     void SetWidth(int w) { SetSize(w, Height()); }
     void SetHeight(int h) { SetSize(Width(), h); }

@@ -16,6 +16,8 @@
 #include <ctime>
 #include <string_view>
 
+#include "fileio/folder.h"
+
 namespace orbasel {
 
 namespace {
@@ -32,13 +34,6 @@ const timespec kProcessStart = [] {
     clock_gettime(CLOCK_REALTIME_COARSE, &t);
     return t;
 }();
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
 
 bool ReadLink(const std::string& path, std::string& link) {
     link.assign(PATH_MAX, '\0');

@@ -1,5 +1,5 @@
 #pragma once
-// Bounds-checked little-endian reads inside a block of bytes, for every picture format. A read
+// Bounds-checked reads, little-endian unless named BE, inside a block of bytes, for every picture format. A read
 // outside the block throws OutOfBytes; each reader turns that into its own message, and the
 // metafile players skip the record.
 
@@ -45,6 +45,12 @@ public:
         Need(offset, 4);
         return std::uint32_t{bytes_[offset]} | std::uint32_t{bytes_[offset + 1]} << 8 |
                std::uint32_t{bytes_[offset + 2]} << 16 | std::uint32_t{bytes_[offset + 3]} << 24;
+    }
+    // Big-endian, as PNG stores its numbers.
+    std::uint32_t U32BE(std::size_t offset) const {
+        Need(offset, 4);
+        return std::uint32_t{bytes_[offset]} << 24 | std::uint32_t{bytes_[offset + 1]} << 16 |
+               std::uint32_t{bytes_[offset + 2]} << 8 | std::uint32_t{bytes_[offset + 3]};
     }
     std::int32_t I32(std::size_t offset) const { return static_cast<std::int32_t>(U32(offset)); }
     float F32(std::size_t offset) const {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 #include "picture/dib_decoder.h"
 #include "picture/icon_image.h"
@@ -128,27 +129,26 @@ IconImage DecodeDib(Bytes image, const PictureOptions& options) {
 // the data missing: gigabytes for a few damaged bytes. Every chunk must lie inside the image, and
 // the stated size within the cap, before the reader sees it.
 void CheckPngChunks(Bytes image, const PictureOptions& options) {
-    const auto be32 = [&](std::size_t at) {
-        return std::uint32_t{image[at]} << 24 | std::uint32_t{image[at + 1]} << 16 | std::uint32_t{image[at + 2]} << 8 |
-               image[at + 3];
+    const ByteReader reader(image);
+    const auto is = [](Bytes chunk, std::string_view type) {
+        return std::equal(type.begin(), type.end(), chunk.begin() + 4);
     };
     std::size_t at = 8;
-    bool first = true;
-    while (true) {
-        if (image.size() - at < 12) throw PictureError("PNG-Symbolbild abgeschnitten");
-        const std::uint64_t length = be32(at);
-        if (length > image.size() - at - 12) throw PictureError("PNG-Symbolbild abgeschnitten");
-        const bool ihdr = std::equal(image.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                                     image.begin() + static_cast<std::ptrdiff_t>(at + 8), "IHDR");
-        if (first) {
-            if (!ihdr || length < 8) throw PictureError("PNG-Symbolbild nicht lesbar");
-            if (std::uint64_t{be32(at + 8)} * be32(at + 12) > options.max_pixels) throw PictureError("Symbol zu groß");
-            first = false;
+    for (bool first = true;; first = false) {
+        Bytes chunk;  // length, type, data and check sum
+        try {
+            chunk = reader.Sub(at, 12 + std::size_t{reader.U32BE(at)});
+        } catch (const OutOfBytes&) {
+            throw PictureError("PNG-Symbolbild abgeschnitten");
         }
-        if (std::equal(image.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                       image.begin() + static_cast<std::ptrdiff_t>(at + 8), "IEND"))
-            return;
-        at += 12 + static_cast<std::size_t>(length);
+        if (first) {
+            if (!is(chunk, "IHDR") || chunk.size() < 20) throw PictureError("PNG-Symbolbild nicht lesbar");
+            const ByteReader header(chunk);
+            if (std::uint64_t{header.U32BE(8)} * header.U32BE(12) > options.max_pixels)
+                throw PictureError("Symbol zu groß");
+        }
+        if (is(chunk, "IEND")) return;
+        at += chunk.size();
     }
 }
 

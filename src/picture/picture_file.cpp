@@ -163,9 +163,10 @@ void LoadPictureFile(TBitmap32& buffer, const std::string& file_name, const Pict
         throw;
     } catch (const std::bad_alloc&) {
         throw PictureError(file_name + ": " + kOutOfMemory);
+    } catch (const BitmapAllocError&) {
+        // Its text is the platform's English words; say it in ours.
+        throw PictureError(file_name + ": " + kOutOfMemory);
     } catch (const std::exception& e) {
-        // The buffer's own allocation failure speaks the platform's English words.
-        if (std::string_view(e.what()) == "Can't allocate the DIB handle") throw PictureError(file_name + ": " + kOutOfMemory);
         throw PictureError(file_name + ": " + e.what());
     }
     buffer.TakeFrom(decoded);

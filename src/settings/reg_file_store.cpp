@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "fileio/folder.h"
 #include "settings/reg_document.h"
 
 namespace orbasel {
@@ -70,12 +71,6 @@ FileContent ReadFile(const std::string& path) {
     }
     close(fd);
     return file;
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool MakeFolders(const std::string& folder) {

@@ -7,15 +7,6 @@
 
 namespace orbasel {
 
-namespace {
-
-std::string ConfiguredOrGuide(std::string_view configured, std::string_view guide_file) {
-    if (!configured.empty()) return std::string(configured);
-    return FileUrl(std::string(ORBASEL_GUIDE_DIR) + "/" + std::string(guide_file));
-}
-
-}  // namespace
-
 std::string WebLinkUrl(std::string_view configured, std::string_view program_dir, std::string_view fallback_guide_dir,
                        std::string_view guide_file) {
     namespace fs = std::filesystem;
@@ -41,12 +32,13 @@ std::string TutorialUrl(std::string_view program_dir) {
 }
 
 const std::string& HomePageUrl() {
-    static const std::string url = ConfiguredOrGuide(ORBASEL_HOME_URL, "index.html");
+    // No program folder: the address set when building, else the guide's build-time place.
+    static const std::string url = HomePageUrl(std::string_view());
     return url;
 }
 
 const std::string& TutorialUrl() {
-    static const std::string url = ConfiguredOrGuide(ORBASEL_TUTORIAL_URL, "files/tutorial.html");
+    static const std::string url = TutorialUrl(std::string_view());
     return url;
 }
 

@@ -388,10 +388,11 @@ TEST_F(BatchTest, ChapterRunsThatWouldOverwriteAFileAreUsageErrors) {
     const std::string bx = MakePicture("b/x.bmp", 1, 1, {0xFF000000});
     const std::string ay = MakePicture("a/y.bmp", 1, 1, {0xFF000000});
     WriteBytes(Path("a/x.jpg"), "jpeg");
+    fs::create_symlink("schleife", dir_ / "schleife");
     const std::string ax_bytes = Bytes(ax);
     struct Case {
         std::vector<std::string> args;
-        const char* names;
+        std::string names;
     };
     const Case cases[] = {
         {{"--output-dir", Path("fertig"), ax, bx}, "fertig/x.bmp"},
@@ -400,7 +401,11 @@ TEST_F(BatchTest, ChapterRunsThatWouldOverwriteAFileAreUsageErrors) {
         {{"--sw", "5", "--output-dir", Path("b/../a/."), ay}, "Eingabe"},
         {{"--multiply", ax, "--output-dir", Path("a"), Path("b/x.bmp")}, "--multiply"},
         {{"--colour-table", Path("t.txt"), "--output-dir", Path("fertig"), ax}, "--colour-table"},
-        {{"--output-dir", Path("nirgends"), ax}, "nirgends"},
+        {{"--output-dir", Path("nirgends"), ax}, "Ordner \"" + Path("nirgends") + "\" nicht gefunden"},
+        {{"--output-dir", Path("a/y.bmp/b"), ax}, "Ordner \"" + Path("a/y.bmp/b") + "\" nicht gefunden"},
+        // Something is there, but no folder to write into.
+        {{"--output-dir", ay, ax}, "\"" + ay + "\" ist kein Ordner"},
+        {{"--output-dir", Path("schleife"), ax}, "Ordner \"" + Path("schleife") + "\": Zu viele symbolische Verknüpfungen"},
         {{"--output-dir", Path("fertig")}, "DATEI"},
         {{"--jobs", "0", "--output-dir", Path("fertig"), ax}, "--jobs"},
         {{"--jobs", "2", ax, Path("out.bmp")}, "--jobs"},

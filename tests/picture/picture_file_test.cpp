@@ -220,6 +220,50 @@ TEST(LoadPictureFile, SpecialFilesAreRefusedWithoutWaiting) {
     }
 }
 
+// An icon's PNG image is walked chunk by chunk before Qt's reader sees it: a chunk longer than
+// the data, or a stated size over the cap, is refused without the reader allocating for it.
+TEST(LoadPictureFile, DamagedPngIconsAreRefusedBeforeDecoding) {
+    const auto be32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    // Type, data and a check sum nobody reads before the walk: only lengths and names count there.
+    const auto chunk = [&](const std::string& type, const std::string& data, std::uint32_t length) {
+        return be32(length) + type + data + std::string(4, '\0');
+    };
+    const auto ihdr = [&](const char* type, std::uint32_t w, std::uint32_t h) {
+        return chunk(type, be32(w) + be32(h) + std::string("\x08\x06\x00\x00\x00", 5), 13);
+    };
+    const std::string signature("\x89PNG\r\n\x1a\n", 8);
+    const struct {
+        const char* name;
+        std::string png, message;
+    } cases[] = {
+        {"no IEND", signature + ihdr("IHDR", 16, 16), "PNG-Symbolbild abgeschnitten"},
+        {"chunk longer than the data", signature + ihdr("IHDR", 16, 16) + chunk("IDAT", "abcd", 0xFFFFFFF0u),
+         "PNG-Symbolbild abgeschnitten"},
+        {"length cut off", signature + ihdr("IHDR", 16, 16) + "\0\0", "PNG-Symbolbild abgeschnitten"},
+        {"no IHDR first", signature + ihdr("IHDX", 16, 16) + chunk("IEND", "", 0), "PNG-Symbolbild nicht lesbar"},
+        {"over the cap", signature + ihdr("IHDR", 0x10000, 0x10000) + chunk("IEND", "", 0), "Symbol zu groß"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        ByteWriter icon;
+        icon.U16(0).U16(1).U16(1);                                   // icon, one image
+        icon.U8(16).U8(16).U8(0).U8(0).U16(1).U16(32);               // 16 × 16, 32 bits
+        icon.U32(static_cast<std::uint32_t>(c.png.size())).U32(22);  // right after the directory
+        icon.Raw(c.png);
+        WriteBytes(dir.path() / "symbol.ico", icon.bytes);
+        TBitmap32 b;
+        try {
+            LoadPictureFile(b, dir.File("symbol.ico"));
+            ADD_FAILURE() << c.name << " loaded";
+        } catch (const PictureError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.name;
+        }
+    }
+}
+
 // In a child process: 96 MB of address space beyond what it uses, then the load. Exits 0 when the
 // load fails without calling the file invalid.
 [[noreturn]] void LoadWithLittleAddressSpace(const std::string& file) {
