@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -224,11 +225,27 @@ Step AntiEscapeStep(const StepArgs& a) {
     };
 }
 
+// The second picture is the same for every file of a chapter: it is read once, by the first worker
+// that needs it, and a failed read fails every file alike.
+struct SecondPicture {
+    std::once_flag read;
+    TBitmap32 picture;
+    std::exception_ptr error;
+};
+
 Step MultiplyStep(const StepArgs& a) {
     const std::string file = a[0].text;
+    const auto shared = std::make_shared<SecondPicture>();
     return [=](TBitmap32& p, StepContext& c) {
-        TBitmap32 second;
-        batch::LoadPicture(second, file);
+        std::call_once(shared->read, [&] {
+            try {
+                batch::LoadPicture(shared->picture, file);
+            } catch (...) {
+                shared->error = std::current_exception();
+            }
+        });
+        if (shared->error) std::rethrow_exception(shared->error);
+        const TBitmap32& second = shared->picture;
         if (second.Width() != p.Width() || second.Height() != p.Height())
             c.report.Message(c.input + ": Warnung! Die Bilder sind unterschiedlich groß. Das Ergebnis könnte unerwünscht sein.");
         ProgressFrame frame(c.progress, "Multiplizierer", std::min(p.Height(), second.Height()));

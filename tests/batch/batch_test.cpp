@@ -380,6 +380,28 @@ TEST_F(BatchTest, ChapterGoesOnPastFailingFilesAndNamesEveryOne) {
     EXPECT_EQ(last, "orbasel-batch: 2 von 4 Dateien fehlgeschlagen: " + Path("kaputt.bmp") + ", " + missing + "\n");
 }
 
+// The second picture of --multiply serves every file of a chapter; when it cannot be read, every
+// file fails alike and none is written.
+TEST_F(BatchTest, ChapterMultipliesEveryFileWithTheOneSecondPicture) {
+    fs::create_directories(dir_ / "fertig");
+    const std::string second = MakePicture("linien.bmp", 2, 1, {0xFF808080, 0xFF000000});
+    std::vector<std::string> pages;
+    for (int i = 0; i < 3; ++i)
+        pages.push_back(MakePicture("seite" + std::to_string(i) + ".bmp", 2, 1, {0xFFFFFFFF, 0xFF102030 + static_cast<std::uint32_t>(i)}));
+    std::vector<std::string> args{"--multiply", second, "--jobs", "3", "--output-dir", Path("fertig")};
+    args.insert(args.end(), pages.begin(), pages.end());
+    ASSERT_EQ(Run(args), 0) << err_;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Run({pages[static_cast<std::size_t>(i)], "--multiply", second, Path("einzeln.bmp")}), 0) << err_;
+        EXPECT_EQ(Bytes(Path("fertig/seite" + std::to_string(i) + ".bmp")), Bytes(Path("einzeln.bmp"))) << i;
+        fs::remove(Path("fertig/seite" + std::to_string(i) + ".bmp"));
+    }
+    WriteBytes(second, "BM kein Bild");
+    ASSERT_EQ(Run(args), 1);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(fs::exists(Path("fertig/seite" + std::to_string(i) + ".bmp"))) << i;
+    EXPECT_NE(err_.find("3 von 3 Dateien fehlgeschlagen"), std::string::npos) << err_;
+}
+
 TEST_F(BatchTest, ChapterRunsThatWouldOverwriteAFileAreUsageErrors) {
     fs::create_directories(dir_ / "a");
     fs::create_directories(dir_ / "b");
