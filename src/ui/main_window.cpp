@@ -2,6 +2,7 @@
 // the window's own events.
 #include "ui/main_window.h"
 
+#include <functional>
 #include <stdexcept>
 
 #include <QCloseEvent>
@@ -136,40 +137,22 @@ TMainForm::TMainForm(Dialogs& dialogs, Desktop& desktop, SettingsStore& settings
     setMinimumWidth(last_tool->x() + last_tool->width() + pnl_right->width() + 8);
     setMinimumHeight(175);
 
-    // Esc closes the window whichever control has the keyboard.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { workspace_.Guard([this] { btn_exit_click(); }); });
-
-    const auto shortcut = [this](QKeySequence keys, bool redo) {
+    // Window-wide keys, whichever control has the keyboard.
+    const auto key = [this](QKeySequence keys, std::function<void()> handler) {
         auto* s = new QShortcut(keys, this);
         s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, [this, redo] { workspace_.Guard([this, redo] { UndoStep(redo); }); });
+        connect(s, &QShortcut::activated, this, [this, handler] { workspace_.Guard(handler); });
     };
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), false);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), true);
-    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), true);
-
-    const auto zoom_key = [this](QKeySequence keys, int steps) {
-        auto* s = new QShortcut(keys, this);
-        s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, [this, steps] {
-            workspace_.Guard([this, steps] {
-                if (steps == 0)
-                    zoom_->Reset();
-                else
-                    zoom_->StepBy(steps);
-            });
-        });
-    };
-    zoom_key(QKeySequence(Qt::CTRL | Qt::Key_Plus), 1);
-    zoom_key(QKeySequence(Qt::CTRL | Qt::Key_Equal), 1);
-    zoom_key(QKeySequence(Qt::CTRL | Qt::Key_Minus), -1);
-    zoom_key(QKeySequence(Qt::CTRL | Qt::Key_0), 0);
+    key(QKeySequence(Qt::Key_Escape), [this] { btn_exit_click(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { UndoStep(false); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { UndoStep(true); });
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { UndoStep(true); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { zoom_->StepBy(1); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { zoom_->StepBy(1); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { zoom_->StepBy(-1); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { zoom_->Reset(); });
     // Ctrl+L: the dialog that flattens the picture.
-    auto* flatten = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
-    flatten->setContext(Qt::WindowShortcut);
-    connect(flatten, &QShortcut::activated, this, [this] { workspace_.Guard([this] { FlattenStep(); }); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { FlattenStep(); });
     setAcceptDrops(true);
 
     color_form_ = new TColorForm(dialogs, this);

@@ -1,7 +1,6 @@
 #include "ui/settings_io.h"
 
 #include <algorithm>
-#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +14,14 @@ namespace orbasel {
 
 namespace {
 
+enum class StoredKind { CheckBox, Number, Colour };
+
+struct StoredValue {
+    const char* name;
+    StoredKind kind;
+};
+
+// In the order in which they are read and written.
 constexpr StoredValue kMainWindowValues[] = {
     {"ProgressPanel", StoredKind::CheckBox},    {"ActRate", StoredKind::Number},
     {"SWGrenze", StoredKind::Number},           {"CrossPuls", StoredKind::Number},
@@ -32,8 +39,6 @@ Control* Find(const QWidget& window, const char* name) {
 }
 
 }  // namespace
-
-std::span<const StoredValue> MainWindowValues() { return kMainWindowValues; }
 
 void LoadWindowSettings(const SettingsKey& key, QWidget& window, const SettingsLoadHooks& hooks) {
     for (const StoredValue& v : kMainWindowValues) {

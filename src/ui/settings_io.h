@@ -3,23 +3,12 @@
 // stored under the name of the control that holds it.
 
 #include <functional>
-#include <span>
 
 class QWidget;
 
 namespace orbasel {
 
 class SettingsKey;
-
-enum class StoredKind { CheckBox, Number, Colour };
-
-struct StoredValue {
-    const char* name;
-    StoredKind kind;
-};
-
-// In the order in which they are read and written.
-std::span<const StoredValue> MainWindowValues();
 
 // What follows loading a value beyond setting the control.
 struct SettingsLoadHooks {
