@@ -258,10 +258,7 @@ void PictureZoom::ZoomTo(int step, QPoint anchor) {
     frame_.SetZoom(after);
     work_.SetZoom(after);
     Layout();
-    if (!picture.Empty()) {
-        cross_ver_.setGeometry(work_.ScreenRect(QRect(cross.x(), 0, 1, picture.Height())));
-        cross_hor_.setGeometry(work_.ScreenRect(QRect(0, cross.y(), picture.Width(), 1)));
-    }
+    if (!picture.Empty()) PlaceCrosshair(work_, cross_ver_, cross_hor_, cross.x(), cross.y());
     const QPointF moved = on_frame * after.num / after.den - QPointF(anchor);
     box_.horizontalScrollBar()->setValue(static_cast<int>(std::lround(moved.x())));
     box_.verticalScrollBar()->setValue(static_cast<int>(std::lround(moved.y())));
@@ -300,6 +297,12 @@ void ProgressShape::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), ToQColor(outline_));
     if (width() > 2 && height() > 2) painter.fillRect(rect().adjusted(1, 1, -1, -1), ToQColor(fill_));
+}
+
+void PlaceCrosshair(const PictureView& work, QWidget& ver, QWidget& hor, int x, int y) {
+    const TBitmap32& picture = work.Buffer();
+    ver.setGeometry(work.ScreenRect(QRect(x, 0, 1, picture.Height())));
+    hor.setGeometry(work.ScreenRect(QRect(0, y, picture.Width(), 1)));
 }
 
 QImage OpaqueImage(const TBitmap32& buffer) {

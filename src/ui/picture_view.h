@@ -142,6 +142,9 @@ TColor FromQColor(const QColor& c);
 // An opaque copy of part of a buffer, for previews and snapshots.
 QImage OpaqueImage(const TBitmap32& buffer);
 
+// The crosshair's two lines through picture pixel (x, y) of the view, at its zoom.
+void PlaceCrosshair(const PictureView& work, QWidget& ver, QWidget& hor, int x, int y);
+
 // How the screen showing `widget` reads pictures: its logical pixels per inch size metafiles, its
 // colour depth picks the icon image.
 PictureOptions ScreenPictureOptions(const QWidget* widget);

@@ -32,10 +32,7 @@ namespace {
 
 // The crosshair over picture pixel (x, y): the lines are as wide as one picture pixel at the zoom.
 void PlaceCrosshair(const PictureControls& view, int x, int y) {
-    const PictureView& work = *view.img_work;
-    const TBitmap32& picture = work.Buffer();
-    view.pnl_cross_ver->setGeometry(work.ScreenRect(QRect(x, 0, 1, picture.Height())));
-    view.pnl_cross_hor->setGeometry(work.ScreenRect(QRect(0, y, picture.Width(), 1)));
+    orbasel::PlaceCrosshair(*view.img_work, *view.pnl_cross_ver, *view.pnl_cross_hor, x, y);
 }
 
 }  // namespace
